@@ -1,0 +1,156 @@
+#include "gui/BitmapRegion.h"
+
+#include "platform/gdi/Gdi.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr size_t kRectsPerBatch = 2000;
+constexpr size_t kGrowBy = 100;
+
+// Rectangles waiting to be turned into a region, with their bounds.
+class RectBatch {
+public:
+    RectBatch() { Reset(); }
+
+    void Add(LONG x0, LONG y, LONG x1) {
+        if (m_rects.size() == m_rects.capacity()) {
+            m_rects.reserve(m_rects.size() + kGrowBy);
+        }
+        m_rects.push_back(RECT{x0, y, x1, y + 1});
+        m_bounds.left = std::min(m_bounds.left, x0);
+        m_bounds.top = std::min(m_bounds.top, y);
+        m_bounds.right = std::max(m_bounds.right, x1);
+        m_bounds.bottom = std::max(m_bounds.bottom, y + 1);
+    }
+
+    size_t Count() const { return m_rects.size(); }
+
+    // ORs the held rectangles into result (the first batch becomes the result) and starts
+    // again empty. False when a region could not be made.
+    bool FlushInto(HRGN& result) {
+        std::vector<std::byte> data(sizeof(RGNDATAHEADER) + m_rects.size() * sizeof(RECT));
+        RGNDATAHEADER header;
+        header.dwSize = sizeof(RGNDATAHEADER);
+        header.iType = RDH_RECTANGLES;
+        header.nCount = static_cast<DWORD>(m_rects.size());
+        header.nRgnSize = static_cast<DWORD>(m_rects.size() * sizeof(RECT));
+        header.rcBound = m_rects.empty() ? RECT{} : m_bounds;
+        std::memcpy(data.data(), &header, sizeof(header));
+        if (!m_rects.empty()) {
+            std::memcpy(data.data() + sizeof(header), m_rects.data(),
+                        m_rects.size() * sizeof(RECT));
+        }
+        HRGN batch = ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()),
+                                     reinterpret_cast<const RGNDATA*>(data.data()));
+        Reset();
+        if (batch == nullptr) {
+            return false;
+        }
+        if (result == nullptr) {
+            result = batch;
+        } else {
+            CombineRgn(result, result, batch, RGN_OR);
+            DeleteObject(batch);
+        }
+        return true;
+    }
+
+private:
+    void Reset() {
+        m_rects.clear();
+        m_rects.reserve(kGrowBy);
+        m_bounds = RECT{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(), 0, 0};
+    }
+
+    std::vector<RECT> m_rects;
+    RECT m_bounds;
+};
+
+bool IsPureWhite(std::uint32_t pixel) {
+    return (pixel & 0x00FFFFFFu) == 0x00FFFFFFu;
+}
+
+} // namespace
+
+HRGN BitmapToRegion(HBITMAP bitmap) {
+    return BitmapToRegionInBatches(bitmap, kRectsPerBatch);
+}
+
+HRGN BitmapToRegionInBatches(HBITMAP bitmap, size_t batchSize) {
+    if (bitmap == nullptr) {
+        return nullptr;
+    }
+    batchSize = std::max<size_t>(batchSize, 1);
+    BITMAP info{};
+    if (GetObjectW(bitmap, sizeof(info), &info) == 0) {
+        return nullptr;
+    }
+    HDC memory = CreateCompatibleDC(nullptr);
+    if (memory == nullptr) {
+        return nullptr;
+    }
+    // A 32-bit bottom-up copy of the mask, read row by row.
+    BITMAPINFO header{};
+    header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    header.bmiHeader.biWidth = info.bmWidth;
+    header.bmiHeader.biHeight = info.bmHeight;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    header.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP copy = CreateDIBSection(memory, &header, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (copy == nullptr || bits == nullptr) {
+        DeleteDC(memory);
+        return nullptr;
+    }
+    HGDIOBJ oldCopy = SelectObject(memory, ToGdiObj(copy));
+    HDC source = CreateCompatibleDC(memory);
+    HGDIOBJ oldSource = SelectObject(source, ToGdiObj(bitmap));
+    BitBlt(memory, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+    SelectObject(source, oldSource);
+    DeleteDC(source);
+
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    const auto width = static_cast<size_t>(info.bmWidth);
+    RectBatch batch;
+    HRGN result = nullptr;
+    bool failed = false;
+    for (LONG y = 0; y < info.bmHeight && !failed; ++y) {
+        // Bottom-up: the top row is stored last.
+        const std::uint32_t* row = pixels + static_cast<size_t>(info.bmHeight - 1 - y) * width;
+        LONG x = 0;
+        while (x < info.bmWidth) {
+            while (x < info.bmWidth && IsPureWhite(row[x])) {
+                ++x;
+            }
+            const LONG start = x;
+            while (x < info.bmWidth && !IsPureWhite(row[x])) {
+                ++x;
+            }
+            if (x > start) {
+                batch.Add(start, y, x);
+                if (batch.Count() >= batchSize && !batch.FlushInto(result)) {
+                    failed = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (!failed && (batch.Count() > 0 || result == nullptr)) {
+        failed = !batch.FlushInto(result);
+    }
+    SelectObject(memory, oldCopy);
+    DeleteObject(copy);
+    DeleteDC(memory);
+    if (failed && result != nullptr) {
+        DeleteObject(result);
+        result = nullptr;
+    }
+    return result;
+}
