@@ -1,9 +1,13 @@
 #include "gui/GUIPanel.h"
 
 #include "gui/BitmapRegion.h"
+#include "gui/LangTable.h"
 #include "gui/SkinFile.h"
+#include "platform/base/Path.h"
+#include "platform/base/WideChar.h"
 #include "platform/framework/CPaintDC.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/ui/MessageBox.h"
 
 namespace {
 
@@ -31,14 +35,59 @@ CGUIPanel::~CGUIPanel() {
     DeleteGUIItems(items);
 }
 
+namespace {
+
+// The text of a language key, or the fallback when the current table has none (a broken or
+// missing language file must not leave the user with a bare key).
+CString TextOr(const WCHAR* key, const WCHAR* fallback) {
+    CString text;
+    return CLangTable::Lookup(CurrentLangTable, text, key) ? text : CString(fallback);
+}
+
+} // namespace
+
+void ReportSkinProblem(CWnd* owner, const WCHAR* textKey, const std::vector<CString>& files) {
+    CString text = TextOr(textKey, u"A file of the program's skin could not be read.");
+    text += u"\n";
+    for (const CString& file : files) {
+        text += u"\n";
+        text += CString(FromUtf8(ToNativePath(file).string()).c_str());
+    }
+    MessageBoxW(owner != nullptr ? owner->GetSafeHwnd() : nullptr, text,
+                TextOr(u"$ProblemCaption", u"Tolvi Borvanta 5600"), MB_OK | MB_ICONERROR);
+}
+
+INT_PTR CGUIPanel::DoModal() {
+    skinProblem.Empty();
+    const INT_PTR result = CDialog::DoModal();
+    if (result == -1 && refuseBrokenSkin && !skinProblem.IsEmpty()) {
+        // A main window that was not made has already asked its loop to end: the message box
+        // runs first, and the request is put back afterwards.
+        MSG quit{};
+        const bool quitting = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+        ReportSkinProblem(parent, skinProblemText, {skinProblem});
+        if (quitting) {
+            PostQuitMessage(static_cast<int>(quit.wParam));
+        }
+        return IDCANCEL;
+    }
+    return result;
+}
+
 int CGUIPanel::OnCreate(LPCREATESTRUCTW cs) {
+    skinProblem.Empty();
     if (!skinFile.IsEmpty()) {
         // A window made again on the same object loads its skin afresh: the items of the
         // earlier window go first, or the list would hold the skin twice.
         background = nullptr;
         mask = nullptr;
         DeleteGUIItems(items);
-        LoadSkinFile(items, skinFile, this);
+        LoadSkinFile(items, skinFile, this, skinProblem);
+        // A modal run is refused and DoModal tells the user; a modeless panel is made, its
+        // maker reads skinProblem.
+        if (!skinProblem.IsEmpty() && refuseBrokenSkin && m_modal) {
+            return -1;
+        }
         background = FindPanelBitmap(items, 0);
         if (background != nullptr) {
             const SIZE size = background->GetSize();
