@@ -28,6 +28,11 @@ inline constexpr int SECTION_POLLING_RATE = 0x10;
 inline constexpr int SECTION_ACCELERATION = 0x20;
 inline constexpr int SECTION_ALL = 0x7F;
 
+// Reasons a write could not do all it was asked (GetLastWriteProblems).
+inline constexpr DWORD WRITE_PROBLEM_MACROS_FULL = 0x01; // the mouse holds as many macros as it can
+inline constexpr DWORD WRITE_PROBLEM_PROFILES_FULL =
+    0x02; // the mouse holds as many profiles as it can
+
 // The mouse model both programs look for among the service's devices.
 inline constexpr WORD BORVANTA_PRODUCT_ID = 0x001E;
 
@@ -77,6 +82,9 @@ public:
     // read either. They stay on the mouse as they are: no write deletes them. False when the
     // read could read every macro.
     virtual BOOL GetUnreadMacros(CStringArray& names) const = 0;
+    // 27: once IsWriting is false again, why the last write could not do all it was asked, as
+    // WRITE_PROBLEM_* bits (0 when nothing stood in its way that a bit names).
+    virtual DWORD GetLastWriteProblems() const = 0;
 
 protected:
     IMouseDevice() = default;

@@ -54,6 +54,7 @@ public:
     BOOL GetLastWriteResult() const override;
     HRESULT GetServiceResult() const override { return m_serviceResult.load(); }
     BOOL GetUnreadMacros(CStringArray& names) const override;
+    DWORD GetLastWriteProblems() const override { return m_writeProblems.load(); }
 
     // The single-bit button identifiers the device reported (read at initialisation).
     const std::vector<DWORD>& GetButtonBits() const { return m_buttonBits; }
@@ -191,4 +192,6 @@ private:
     // Set by the write thread when a part of the write failed that the overall result rules
     // would not count (a profile that could not be made, a section that failed).
     bool m_writeIncomplete = false;
+    // WRITE_PROBLEM_* bits of the last write, set by the write thread.
+    std::atomic<DWORD> m_writeProblems{0};
 };

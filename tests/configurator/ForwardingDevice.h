@@ -46,6 +46,7 @@ public:
     BOOL GetUnreadMacros(CStringArray& names) const override {
         return m_real->GetUnreadMacros(names);
     }
+    DWORD GetLastWriteProblems() const override { return m_real->GetLastWriteProblems(); }
 
 protected:
     IMouseDevice* m_real;
