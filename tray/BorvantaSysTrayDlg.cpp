@@ -134,6 +134,14 @@ BOOL CBorvantaSysTrayDlg::OnInitDialog() {
     m_shellHookInstalled = true;
     RegisterDeviceArrival();
     m_sessionRegistered = WTSRegisterSessionNotification(m_hWnd, NOTIFY_FOR_THIS_SESSION) != FALSE;
+    // A session locked or switched away already has been told by now: taken before the
+    // events connect, so that nothing shows over a lock screen from the start.
+    MSG sessionChange{};
+    while (PeekMessageW(&sessionChange, m_hWnd, WM_WTSSESSION_CHANGE, WM_WTSSESSION_CHANGE,
+                        PM_REMOVE)) {
+        OnSessionChange(static_cast<UINT>(sessionChange.wParam),
+                        static_cast<UINT>(sessionChange.lParam));
+    }
     ConnectEvents();
     return TRUE;
 }
@@ -235,19 +243,37 @@ BOOL CBorvantaSysTrayDlg::OnDeviceChange(UINT event, DWORD_PTR data) {
 }
 
 void CBorvantaSysTrayDlg::OnSessionChange(UINT code, UINT) {
+    // The lock and the console are followed apart: a session switched back while it stays
+    // locked shows nothing, whatever the order of the changes.
     switch (code) {
     case WTS_CONSOLE_CONNECT:
-    case WTS_SESSION_LOGON:
-    case WTS_SESSION_UNLOCK:
-        ConnectEvents();
+        m_sessionAway = false;
         break;
     case WTS_CONSOLE_DISCONNECT:
-    case WTS_SESSION_LOGOFF:
+        m_sessionAway = true;
+        break;
     case WTS_SESSION_LOCK:
-        DisconnectEvents();
+        m_sessionLocked = true;
+        break;
+    case WTS_SESSION_UNLOCK:
+        m_sessionLocked = false;
+        break;
+    case WTS_SESSION_LOGON:
+        m_loggedOff = m_sessionLocked = m_sessionAway = false;
+        break;
+    case WTS_SESSION_LOGOFF:
+        m_loggedOff = true;
         break;
     default:
-        break;
+        return;
+    }
+    if (IsSessionShown()) {
+        ConnectEvents();
+    } else {
+        DisconnectEvents();
+        if (m_pOsd) {
+            m_pOsd->Hide(); // what shows now would stay over the lock screen
+        }
     }
 }
 
@@ -412,7 +438,7 @@ void CBorvantaSysTrayDlg::SelectProfile(int index) {
 }
 
 void CBorvantaSysTrayDlg::ShowProfileOsd(const CString& name) {
-    if (m_pOsd) {
+    if (m_pOsd && IsSessionShown()) {
         m_pOsd->ShowProfileName(name.GetString());
     }
 }
@@ -430,7 +456,9 @@ void CBorvantaSysTrayDlg::RegisterDeviceArrival() {
 }
 
 void CBorvantaSysTrayDlg::ConnectEvents() {
-    if (m_bConnected) {
+    // Nothing is connected while the session is locked or away (a mouse plugged in then
+    // included): its events would show the display over the lock screen.
+    if (m_bConnected || !IsSessionShown()) {
         return;
     }
     if (!m_pDpiConnection) {

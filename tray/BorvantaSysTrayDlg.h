@@ -85,6 +85,9 @@ public:
     const CStringArray& GetProfileNames() const { return m_profileNames; }
     COsdDisplay* GetOsd() const { return m_pOsd.get(); }
     bool IsConnected() const { return m_bConnected; }
+    // The session is before its user: not locked, not switched away, not logged off. Only
+    // then are the events connected and the on-screen display shown.
+    bool IsSessionShown() const { return !m_sessionLocked && !m_sessionAway && !m_loggedOff; }
     CDpiEventConnection* GetDpiConnection() const { return m_pDpiConnection.get(); }
     CProfileEventConnection* GetProfileConnection() const { return m_pProfileConnection.get(); }
     const CProfilesWatcher& GetWatcher() const { return m_watcher; }
@@ -127,5 +130,8 @@ private:
     bool m_closing = false;
     bool m_shellHookInstalled = false;
     bool m_sessionRegistered = false;
+    bool m_sessionLocked = false;
+    bool m_sessionAway = false; // another session has the console
+    bool m_loggedOff = false;
     bool m_comInitialized = false;
 };

@@ -457,6 +457,18 @@ void COsdDisplay::ShowOsdSliderValues(int levelX, LPCWSTR textX, int levelY, LPC
     PostMessageW(g_osd.sliderWindow, WM_OSD_SHOW, 0, 0);
 }
 
+void COsdDisplay::Hide() {
+    if (!m_owner) {
+        return;
+    }
+    // The hide timers' own handling: content cleared, window hidden, timer killed.
+    for (HWND window : {g_osd.textWindow, g_osd.sliderWindow}) {
+        if (window) {
+            SendMessageW(window, WM_TIMER, OSD_HIDE_TIMER, 0);
+        }
+    }
+}
+
 bool COsdDisplay::OwnsWindows() const {
     return m_owner;
 }

@@ -77,6 +77,8 @@ public:
     // Two gauges: x in the left column, y in the right one. Refused when either text has more
     // than 4 characters.
     void ShowOsdSliderValues(int levelX, LPCWSTR textX, int levelY, LPCWSTR textY);
+    // Hides both windows at once and clears what they showed, as their hide timers do.
+    void Hide();
 
     bool OwnsWindows() const;
     // The name the name window shows (empty when it shows nothing).

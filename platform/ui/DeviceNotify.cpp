@@ -128,16 +128,19 @@ BOOL WTSRegisterSessionNotification(HWND hwnd, DWORD) {
     if (!IsWindow(hwnd)) {
         return FALSE;
     }
+    bool added = false;
     {
         std::lock_guard lock(Mutex());
         std::erase_if(SessionWindows(), [](HWND h) { return !IsWindow(h); });
         if (std::find(SessionWindows().begin(), SessionWindows().end(), hwnd) ==
             SessionWindows().end()) {
             SessionWindows().push_back(hwnd);
+            added = true;
         }
     }
-    // The login manager's news of this session reach the registered windows from now on.
-    platform::StartLoginSessionWatch();
+    // The login manager's news of this session reach the registered windows from now on; a
+    // session locked or away already is told to a window newly registered before this returns.
+    platform::StartLoginSessionWatch(added ? hwnd : nullptr);
     return TRUE;
 }
 

@@ -1,9 +1,12 @@
 #include "platform/ui/LoginSession.h"
 
+#include "platform/ui/WinUser.h"
 #include "platform/ui/WtsApi.h"
 #include "platform/ui/x11/WakePipe.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +31,8 @@ constexpr const char* kSession = "org.freedesktop.login1.Session";
 constexpr const char* kUser = "org.freedesktop.login1.User";
 // A login manager that does not answer does not hold the thread (and Stop) for long.
 constexpr std::uint64_t kCallTimeoutUsec = 5'000'000;
+// How long a registration waits for the session's state to be read.
+constexpr std::chrono::milliseconds kStateWait{1000};
 
 struct BusCloser {
     void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
@@ -49,6 +54,8 @@ public:
     Watcher() {
         if (m_wake.Open()) {
             m_thread = std::thread([this] { Run(); });
+        } else {
+            MarkKnown(); // nothing will be read
         }
     }
     ~Watcher() {
@@ -61,7 +68,17 @@ public:
     Watcher(const Watcher&) = delete;
     Watcher& operator=(const Watcher&) = delete;
 
+    // Waits (at most kStateWait) until the session's state was read. A window registered
+    // after that is told a locked or inactive session at once; one registered before hears it
+    // with every other registered window when it is read.
+    void TellState(HWND window, bool lateWindow);
+
 private:
+    // The state read at the start: a locked or inactive session is delivered as a change, so
+    // that a program started in such a session knows it. Ends the wait of TellState.
+    void SetInitialState(bool locked, bool active);
+    // The state is known (read, or never to be read): TellState waits no longer.
+    void MarkKnown();
     void Run();
     std::string FindSession(sd_bus* bus);
     bool ReadBool(sd_bus* bus, const char* property, bool* value);
@@ -86,13 +103,60 @@ private:
     // Used by the thread only.
     sd_bus* m_bus = nullptr;
     std::string m_path;
+    bool m_ended = false;
+    // The state, written by the thread and read by registrations; a change is delivered
+    // while the lock is held, so that a window told the state at its registration never
+    // hears an older one after a newer.
+    std::mutex m_stateMutex;
+    std::condition_variable m_stateRead;
+    bool m_known = false;
     DWORD m_sessionNumber = 1;
     bool m_locked = false;
     bool m_active = true;
-    bool m_ended = false;
 };
 
+void Watcher::TellState(HWND window, bool lateWindow) {
+    std::unique_lock lock(m_stateMutex);
+    const bool knownBefore = m_known;
+    m_stateRead.wait_for(lock, kStateWait, [this] { return m_known; });
+    if (!window || !lateWindow || !knownBefore) {
+        return; // told with the others when the state is read
+    }
+    const auto lParam = static_cast<LPARAM>(m_sessionNumber);
+    if (m_locked) {
+        PostMessageW(window, WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, lParam);
+    }
+    if (!m_active) {
+        PostMessageW(window, WM_WTSSESSION_CHANGE, WTS_CONSOLE_DISCONNECT, lParam);
+    }
+}
+
+void Watcher::SetInitialState(bool locked, bool active) {
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_locked = locked;
+        m_active = active;
+        if (locked) {
+            Deliver(WTS_SESSION_LOCK);
+        }
+        if (!active) {
+            Deliver(WTS_CONSOLE_DISCONNECT);
+        }
+        m_known = true;
+    }
+    m_stateRead.notify_all();
+}
+
+void Watcher::MarkKnown() {
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_known = true;
+    }
+    m_stateRead.notify_all();
+}
+
 void Watcher::SetLocked(bool locked) {
+    std::lock_guard lock(m_stateMutex);
     if (locked != m_locked) {
         m_locked = locked;
         Deliver(locked ? WTS_SESSION_LOCK : WTS_SESSION_UNLOCK);
@@ -100,6 +164,7 @@ void Watcher::SetLocked(bool locked) {
 }
 
 void Watcher::SetActive(bool active) {
+    std::lock_guard lock(m_stateMutex);
     if (active != m_active) {
         m_active = active;
         Deliver(active ? WTS_CONSOLE_CONNECT : WTS_CONSOLE_DISCONNECT);
@@ -242,6 +307,11 @@ int Watcher::OnSessionRemoved(sd_bus_message* message, void* userdata, sd_bus_er
 }
 
 void Watcher::Run() {
+    // Whatever ends the thread early, a registration waits for it no longer.
+    struct KnownAtExit {
+        Watcher* watcher;
+        ~KnownAtExit() { watcher->MarkKnown(); }
+    } knownAtExit{this};
     sd_bus* raw = nullptr;
     if (sd_bus_open_system(&raw) < 0) {
         return; // no system bus: nothing to follow
@@ -272,13 +342,17 @@ void Watcher::Run() {
             char* end = nullptr;
             const unsigned long number = std::strtoul(id, &end, 10);
             if (end != id && *end == 0 && number != 0) {
+                std::lock_guard lock(m_stateMutex);
                 m_sessionNumber = static_cast<DWORD>(number);
             }
             std::free(id);
         }
     }
-    ReadBool(m_bus, "Active", &m_active);
-    ReadBool(m_bus, "LockedHint", &m_locked);
+    bool active = true;
+    bool locked = false;
+    ReadBool(m_bus, "Active", &active);
+    ReadBool(m_bus, "LockedHint", &locked);
+    SetInitialState(locked, active);
 
     while (!m_stop && !m_ended) {
         const int processed = sd_bus_process(m_bus, nullptr);
@@ -316,11 +390,13 @@ std::unique_ptr<Watcher>& TheWatcher() {
 
 } // namespace
 
-void StartLoginSessionWatch() {
+void StartLoginSessionWatch(HWND window) {
     std::lock_guard lock(WatchMutex());
-    if (!TheWatcher()) {
+    const bool followed = TheWatcher() != nullptr;
+    if (!followed) {
         TheWatcher() = std::make_unique<Watcher>();
     }
+    TheWatcher()->TellState(window, followed);
 }
 
 void StopLoginSessionWatch() {

@@ -10,6 +10,9 @@
 //   active 0|1             Active changes (PropertiesChanged with its value)
 //   active-invalidated 0|1 Active changes (PropertiesChanged naming it without its value)
 //   remove                 the manager's SessionRemoved for the session
+//   set locked-hint|active 0|1
+//                          the property's value changes without a signal (the state a
+//                          program finds when it starts)
 // It ends when standard input ends.
 
 #include <cstdio>
@@ -116,6 +119,21 @@ int Run(sd_bus* bus, const std::string& command) {
     if (command == "remove") {
         return sd_bus_emit_signal(bus, kManagerPath, "org.freedesktop.login1.Manager",
                                   "SessionRemoved", "so", "7", kSessionPath);
+    }
+    if (command.rfind("set ", 0) == 0) {
+        const std::string rest = command.substr(4);
+        const size_t space = rest.find(' ');
+        const int value = space == std::string::npos ? 0 : std::atoi(rest.c_str() + space + 1);
+        const std::string property = rest.substr(0, space);
+        if (property == "locked-hint") {
+            g_lockedHint = value;
+            return 0;
+        }
+        if (property == "active") {
+            g_active = value;
+            return 0;
+        }
+        return -1;
     }
     const size_t blank = command.find(' ');
     const std::string name = command.substr(0, blank);

@@ -316,7 +316,28 @@ TEST_F(TrayDesktopTest, AGameUnderWinesLoaderSwitchesToTheProfileBoundToTheGame)
         << "active: " << ActiveName().ToUtf8();
 }
 
-TEST_F(TrayDesktopTest, NoSensitivityDisplayWhileTheSessionIsLocked) {
+// Whether the sensitivity display comes after presses of the mouse's sensitivity buttons: one
+// press and 2 s of waiting when it is expected to stay away, else a press every half second
+// until it shows (at most 10 s: a change just made may still be on its way to the tray).
+bool GaugeShows(Display* x, bool expected) {
+    service::MouseControl mouse;
+    const auto shown = [&] {
+        return Viewable(x, DefaultRootWindow(x), "csl_osdslider", true) != 0;
+    };
+    for (int press = 0; press < (expected ? 20 : 1); ++press) {
+        // Down and up: at least one of them changes the sensitivity, whatever the stage.
+        if (mouse.PressDpi(false) != S_OK || mouse.PressDpi(true) != S_OK) {
+            ADD_FAILURE() << "the sensitivity buttons";
+            return !expected;
+        }
+        if (WaitFor(shown, expected ? 500 : 2000)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(TrayDesktopTest, NoDisplayWhileLockedOrAwayInAnyOrder) {
     const auto daemon = testsupport::FindDbusDaemon();
     if (!daemon) {
         GTEST_SKIP() << "dbus-daemon is not installed";
@@ -333,20 +354,55 @@ TEST_F(TrayDesktopTest, NoSensitivityDisplayWhileTheSessionIsLocked) {
     ASSERT_TRUE(StartTray());
     ASSERT_NE(NextDock(), 0u);
     ASSERT_TRUE(bus.WaitFor("read LockedHint")); // the tray follows its session
+    // Each change reaches the tray on its way through the bus and its message loop.
+    auto change = [&](const std::string& command) {
+        const bool done = bus.Command(command);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        return done;
+    };
 
-    ASSERT_TRUE(bus.Command("lock"));
-    // The lock reaches the tray on its way through the bus and its message loop.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    service::MouseControl mouse;
-    ASSERT_EQ(mouse.PressDpi(true), S_OK);
-    EXPECT_FALSE(WaitFor([&] { return Viewable(m_x, Root(), "csl_osdslider", true) != 0; }, 2000))
-        << "the sensitivity display showed while the session was locked";
+    ASSERT_TRUE(change("lock"));
+    EXPECT_FALSE(GaugeShows(m_x, false)) << "locked";
+    // Switched away and back while it stays locked.
+    ASSERT_TRUE(change("active 0"));
+    ASSERT_TRUE(change("active 1"));
+    EXPECT_FALSE(GaugeShows(m_x, false)) << "back, still locked";
+    ASSERT_TRUE(change("unlock"));
+    EXPECT_TRUE(GaugeShows(m_x, true)) << "unlocked";
+    // Away unlocked (the gauge shown goes with it), then locked there and back unlocked.
+    ASSERT_TRUE(change("active 0"));
+    EXPECT_EQ(Viewable(m_x, Root(), "csl_osdslider", true), 0u) << "the gauge stayed";
+    EXPECT_FALSE(GaugeShows(m_x, false)) << "away";
+    ASSERT_TRUE(change("lock"));
+    ASSERT_TRUE(change("unlock"));
+    EXPECT_FALSE(GaugeShows(m_x, false)) << "unlocked while away";
+    ASSERT_TRUE(change("active 1"));
+    EXPECT_TRUE(GaugeShows(m_x, true)) << "back";
+}
 
+TEST_F(TrayDesktopTest, NothingShowsWhenStartedLockedUntilUnlock) {
+    const auto daemon = testsupport::FindDbusDaemon();
+    if (!daemon) {
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    }
+    {
+        CDeviceManager devices;
+        ASSERT_TRUE(devices.SetProfileSwitches(u"Profile 1", 0, 1, 0));
+    }
+    testsupport::PrivateSystemBus bus;
+    ASSERT_TRUE(bus.Start(*daemon, m_dir));
+    ASSERT_TRUE(bus.StartLoginManager(LOGIN1_STANDIN));
+    ASSERT_TRUE(bus.Command("set locked-hint 1"));
+    ::unsetenv("XDG_SESSION_ID");
+    ASSERT_TRUE(StartHost());
+    ASSERT_TRUE(StartTray());
+    ASSERT_NE(NextDock(), 0u);
+    ASSERT_TRUE(bus.WaitFor("read LockedHint"));
+    // Time for the tray to have connected its events, were it to.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(GaugeShows(m_x, false)) << "started locked";
     ASSERT_TRUE(bus.Command("unlock"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_EQ(mouse.PressDpi(true), S_OK);
-    EXPECT_TRUE(WaitFor([&] { return Viewable(m_x, Root(), "csl_osdslider", true) != 0; }))
-        << "no sensitivity display after the unlock";
+    EXPECT_TRUE(GaugeShows(m_x, true)) << "unlocked";
 }
 
 TEST_F(TrayDesktopTest, TheTrayEndsQuietlyWhenTheXServerEnds) {

@@ -74,4 +74,58 @@ TEST(LoginSessionTest, LockSwitchAndLogOffOfThisSessionReachRegisteredWindows) {
     std::filesystem::remove_all(folder);
 }
 
+// What is queued for the window now, without waiting.
+std::vector<WPARAM> Queued(HWND window) {
+    std::vector<WPARAM> codes;
+    MSG msg{};
+    while (PeekMessageW(&msg, window, WM_WTSSESSION_CHANGE, WM_WTSSESSION_CHANGE, PM_REMOVE)) {
+        codes.push_back(msg.wParam);
+    }
+    return codes;
+}
+
+TEST(LoginSessionTest, ASessionLockedAndAwayAlreadyIsToldToEachWindowAsItRegisters) {
+    const auto daemon = testsupport::FindDbusDaemon();
+    if (!daemon) {
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    }
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("borvanta-bus-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    ::unsetenv("XDG_SESSION_ID");
+    testsupport::PrivateSystemBus bus;
+    ASSERT_TRUE(bus.Start(*daemon, folder.string()));
+    ASSERT_TRUE(bus.StartLoginManager(LOGIN1_STANDIN));
+    ASSERT_TRUE(bus.Command("set locked-hint 1"));
+    ASSERT_TRUE(bus.Command("set active 0"));
+
+    // Told by the time the registration returns, so a program can act on it before anything
+    // else (the tray connects its events right after).
+    HWND first = uitest::CreateTestWindow(WS_POPUP, 0, 0, 10, 10);
+    ASSERT_TRUE(WTSRegisterSessionNotification(first, NOTIFY_FOR_THIS_SESSION));
+    const std::vector<WPARAM> locked = {WTS_SESSION_LOCK, WTS_CONSOLE_DISCONNECT};
+    EXPECT_EQ(Queued(first), locked);
+    // A window registered later hears it too, once; the first hears nothing again.
+    HWND second = uitest::CreateTestWindow(WS_POPUP, 0, 0, 10, 10);
+    ASSERT_TRUE(WTSRegisterSessionNotification(second, NOTIFY_FOR_THIS_SESSION));
+    ASSERT_TRUE(WTSRegisterSessionNotification(second, NOTIFY_FOR_THIS_SESSION));
+    EXPECT_EQ(Queued(second), locked);
+    EXPECT_TRUE(Queued(first).empty());
+
+    // Back and unlocked: both windows hear it.
+    ASSERT_TRUE(bus.Command("active 1"));
+    ASSERT_TRUE(bus.Command("unlock"));
+    Recorder::Get().Clear();
+    const std::vector<WPARAM> back = {WTS_CONSOLE_CONNECT, WTS_SESSION_UNLOCK};
+    EXPECT_EQ(Changes(first, back.size()), back);
+    EXPECT_EQ(Changes(second, back.size()), back);
+
+    EXPECT_TRUE(WTSUnRegisterSessionNotification(second));
+    EXPECT_TRUE(WTSUnRegisterSessionNotification(first));
+    DestroyWindow(second);
+    DestroyWindow(first);
+    bus.Stop();
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
