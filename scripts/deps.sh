@@ -6,8 +6,8 @@ BORVANTA_PACKAGES=(
     cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     libsqlite3-dev libfreetype-dev libfontconfig-dev libpng-dev
-    libx11-dev libxext-dev libxi-dev libxtst-dev libxdamage-dev libxrandr-dev xvfb xauth
-    libsystemd-dev dbus-daemon x11-xkb-utils xclip
+    libx11-dev libxext-dev libxi-dev libxtst-dev libxdamage-dev libxrandr-dev libxres-dev xvfb xauth
+    libsystemd-dev dbus-daemon x11-xkb-utils xclip x11-apps
     fonts-dejavu-core fonts-liberation2 fonts-droid-fallback fonts-nanum
 )
 

@@ -39,6 +39,11 @@ const Interpreter kInterpreters[] = {
     {{"sh", "bash", "dash", "zsh", "ksh"}, {"-c"}, {}, {"-o", "-O"}},
     {{"mono", "mono-sgen"}, {}, {}, {}},
     {{"java"}, {}, {"-jar"}, {"-cp", "-classpath", "--class-path", "-p", "--module-path"}},
+    // Tcl, and Tk's windowing shell (whose windows name no process: the X server finds it).
+    {{"tclsh", "wish"},
+     {},
+     {},
+     {"-encoding", "-display", "-geometry", "-name", "-use", "-visual", "-colormap"}},
 };
 
 bool Contains(std::initializer_list<std::string_view> list, std::string_view word) {
@@ -233,8 +238,9 @@ bool IsProgramFile(const fs::path& file) {
     std::string extension = file.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    static constexpr std::array<std::string_view, 12> kExtensions = {
-        ".exe", ".bat", ".com", ".py", ".pyw", ".pl", ".rb", ".js", ".lua", ".sh", ".jar", ".mjs"};
+    static constexpr std::array<std::string_view, 14> kExtensions = {
+        ".exe", ".bat", ".com", ".py",  ".pyw", ".pl",  ".rb",
+        ".js",  ".lua", ".sh",  ".jar", ".mjs", ".tcl", ".tk"};
     if (std::find(kExtensions.begin(), kExtensions.end(), extension) != kExtensions.end()) {
         return true;
     }

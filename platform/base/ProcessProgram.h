@@ -7,9 +7,10 @@
 //   Wine's loaders (wine, wine64, wine-preloader, wine64-preloader): the Windows program in
 //     the command's first word (Wine writes the game's Windows path there), or, when that
 //     word still names the loader, the first argument that is no option;
-//   script interpreters (python, perl, ruby, node, lua, the shells, mono, java -jar): the
-//     script, the first argument that is no option (options that take a value skip it;
-//     "-m module" names the module); code given inline (-c, -e) runs the interpreter itself.
+//   script interpreters (python, perl, ruby, node, lua, the shells, mono, java -jar, tclsh
+//     and Tk's wish): the script, the first argument that is no option (options that take a
+//     value skip it; "-m module" names the module); code given inline (-c, -e) runs the
+//     interpreter itself.
 //
 // Process snapshots and QueryFullProcessImageNameW report that program, and the program
 // chooser of OFN_EXECUTABLEONLY lists the files that can be such programs.

@@ -316,6 +316,82 @@ TEST_F(TrayDesktopTest, AGameUnderWinesLoaderSwitchesToTheProfileBoundToTheGame)
         << "active: " << ActiveName().ToUtf8();
 }
 
+// A top-level window whose WM_CLASS names that program; 0 when none.
+::Window WindowOfProgram(Display* x, const char* program) {
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    ::Window found = 0;
+    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XClassHint hint{};
+            if (XGetClassHint(x, children[i], &hint)) {
+                if (hint.res_name && std::strcmp(hint.res_name, program) == 0) {
+                    found = children[i];
+                }
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+        }
+        if (children) {
+            XFree(children);
+        }
+    }
+    return found;
+}
+
+TEST_F(TrayDesktopTest, AProgramThatNamesNoProcessSwitchesAndAnotherHostsWindowDoesNot) {
+    if (access("/usr/bin/xlogo", X_OK) != 0) {
+        GTEST_SKIP() << "xlogo (x11-apps) is not installed";
+    }
+    {
+        CDeviceManager devices;
+        ASSERT_EQ(RunOtherProgram({"create", "Bravo"}), 0);
+        const CString program(u"xlogo");
+        const WCHAR* text = program.GetString();
+        ASSERT_TRUE(devices.SetProfileProgram(u"Bravo", &text));
+        ASSERT_TRUE(devices.SetProfileSwitches(u"Bravo", 1, 0, 0));
+    }
+    ASSERT_TRUE(StartHost());
+    ASSERT_TRUE(StartTray());
+    ASSERT_NE(NextDock(), 0u);
+    ChildProcess logo;
+    logo.SetProgram("/usr/bin/xlogo");
+    ASSERT_TRUE(logo.Start({"xlogo"}, false));
+    ::Window logoWindow = 0;
+    ASSERT_TRUE(WaitFor([&] { return (logoWindow = WindowOfProgram(m_x, "xlogo")) != 0; }));
+    const Atom active = XInternAtom(m_x, "_NET_ACTIVE_WINDOW", False);
+    auto activate = [&](::Window window) {
+        XChangeProperty(m_x, Root(), active, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&window), 1);
+        XSync(m_x, False);
+    };
+
+    // A window shown here by a program of another machine, naming the process id that xlogo
+    // has here: it is not xlogo.
+    const ::Window remote = XCreateSimpleWindow(m_x, Root(), 0, 0, 50, 50, 0, 0, 0);
+    unsigned long pid = static_cast<unsigned long>(logo.Pid());
+    XChangeProperty(m_x, remote, XInternAtom(m_x, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+    std::string machine = "elsewhere.example.org";
+    XTextProperty text{};
+    text.value = reinterpret_cast<unsigned char*>(machine.data());
+    text.encoding = XA_STRING;
+    text.format = 8;
+    text.nitems = machine.size();
+    XSetWMClientMachine(m_x, remote, &text);
+    activate(remote);
+    EXPECT_FALSE(WaitFor([] { return ActiveName().view() == u"Bravo"; }, 1500))
+        << "another machine's window switched";
+
+    // xlogo's own window, without _NET_WM_PID.
+    activate(logoWindow);
+    EXPECT_TRUE(WaitFor([] { return ActiveName().view() == u"Bravo"; }))
+        << "active: " << ActiveName().ToUtf8();
+    XDestroyWindow(m_x, remote);
+}
+
 // Whether the sensitivity display comes after presses of the mouse's sensitivity buttons: one
 // press and 2 s of waiting when it is expected to stay away, else a press every half second
 // until it shows (at most 10 s: a change just made may still be on its way to the tray).

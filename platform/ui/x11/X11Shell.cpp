@@ -9,6 +9,7 @@
 #include "platform/ui/x11/WakePipe.h"
 #include "platform/ui/x11/X11Display.h"
 #include "platform/ui/x11/X11Keys.h"
+#include "platform/ui/x11/X11WindowProcess.h"
 
 #include <algorithm>
 #include <atomic>
@@ -58,7 +59,6 @@ struct X11Shell::Impl {
     Atom manager = 0;
     Atom xembedInfo = 0;
     Atom activeWindow = 0;
-    Atom wmPid = 0;
     ::Window trayOwner = 0;
     std::atomic<bool> desktopActive{false};
 
@@ -100,7 +100,8 @@ bool X11Shell::Impl::Open(const std::string& name) {
     screen = DefaultScreen(dpy);
     root = RootWindow(dpy, screen);
     const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
-    // One round trip for all the atoms.
+    // One round trip for all the atoms (_NET_WM_PID for the window process look-up, which
+    // finds it in Xlib's atom cache then).
     char* names[] = {const_cast<char*>(selection.c_str()),
                      const_cast<char*>("_NET_SYSTEM_TRAY_OPCODE"),
                      const_cast<char*>("MANAGER"),
@@ -114,7 +115,6 @@ bool X11Shell::Impl::Open(const std::string& name) {
     manager = atoms[2];
     xembedInfo = atoms[3];
     activeWindow = atoms[4];
-    wmPid = atoms[5];
     // MANAGER messages go to the root window with StructureNotifyMask; the active window is a
     // property of the root window.
     XSelectInput(dpy, root, StructureNotifyMask | PropertyChangeMask);
@@ -630,21 +630,7 @@ DWORD X11Shell::ForeignWindowProcessId(HWND hwnd) {
         return 0;
     }
     x11::WakingLock lock(m_impl->mutex, m_impl->wake);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    DWORD pid = 0;
-    if (XGetWindowProperty(m_impl->dpy, xid, m_impl->wmPid, 0, 1, False, XA_CARDINAL, &type,
-                           &format, &count, &after, &data) == Success &&
-        data) {
-        if (count == 1 && format == 32) {
-            pid = static_cast<DWORD>(reinterpret_cast<unsigned long*>(data)[0]);
-        }
-        XFree(data);
-    }
-    return pid;
+    return static_cast<DWORD>(x11::WindowProcessId(m_impl->dpy, xid));
 }
 
 std::optional<RECT> X11Shell::PrimaryMonitorRect() {

@@ -4,8 +4,8 @@
 // its MANAGER message, gets every icon and every top-level window hears "TaskbarCreated"),
 // pointer and keyboard grabs while a popup menu is open, the window manager's active window
 // (_NET_ACTIVE_WINDOW of the root window) and the process of other programs' windows
-// (_NET_WM_PID). It has an X connection and a reader thread of its own, so that it leaves the
-// display's windows alone.
+// (X11WindowProcess.h). It has an X connection and a reader thread of its own, so that it leaves
+// the display's windows alone.
 
 #include "platform/ui/ShellBackend.h"
 

@@ -45,6 +45,9 @@ TEST(ProcessProgramTest, LoadersAndInterpretersAreNamedAfterWhatTheyRun) {
     EXPECT_EQ(ProgramOf("/usr/bin/java", {"java", "-Xmx2G", "-jar", "launcher.jar"}),
               "/home/u/launcher.jar");
     EXPECT_EQ(ProgramOf("/usr/bin/mono", {"mono", "Game.exe"}), "/home/u/Game.exe");
+    // A Tk script (its windows name no process) under Tk's versioned windowing shell.
+    EXPECT_EQ(ProgramOf("/usr/bin/wish8.6", {"wish", "-geometry", "+0+0", "game.tcl", "-x"}),
+              "/home/u/game.tcl");
     // A module names itself; inline code and a program on standard input leave the
     // interpreter.
     EXPECT_EQ(ProgramOf("/usr/bin/python3", {"python3", "-m", "game"}), "game");
@@ -113,6 +116,7 @@ TEST(ProcessProgramTest, TheChooserListsProgramsWindowsProgramsAndScripts) {
     EXPECT_TRUE(platform::IsProgramFile(runnable));
     EXPECT_TRUE(platform::IsProgramFile(write("Game.EXE", "MZ")));
     EXPECT_TRUE(platform::IsProgramFile(write("game.py", "print(1)")));
+    EXPECT_TRUE(platform::IsProgramFile(write("board.tcl", "package require Tk")));
     EXPECT_TRUE(platform::IsProgramFile(write("launch", "#!/bin/sh\n")));
     EXPECT_FALSE(platform::IsProgramFile(write("notes.txt", "#")));
     EXPECT_FALSE(platform::IsProgramFile(folder.Native()));

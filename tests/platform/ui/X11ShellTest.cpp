@@ -7,12 +7,14 @@
 #include "platform/ui/ShellApi.h"
 #include "platform/ui/WinUser.h"
 #include "platform/ui/x11/X11Display.h"
+#include "platform/ui/x11/X11WindowProcess.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -333,6 +335,95 @@ TEST_F(X11ShellTest, TheWindowManagersActiveWindowIsReportedWithItsProcess) {
     EXPECT_EQ(process, static_cast<DWORD>(getpid()));
     platform::RemoveActiveWindowListener(cookie);
     DestroyWindow(mine);
+}
+
+// A top-level window of the root window whose WM_CLASS names that program; 0 when none.
+::Window WindowOfProgram(Display* x, const char* program) {
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    ::Window found = 0;
+    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XClassHint hint{};
+            if (XGetClassHint(x, children[i], &hint)) {
+                if (hint.res_name && std::strcmp(hint.res_name, program) == 0) {
+                    found = children[i];
+                }
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+        }
+        if (children) {
+            XFree(children);
+        }
+    }
+    return found;
+}
+
+TEST_F(X11ShellTest, AWindowWithoutItsProcessIdIsFoundAtTheServerAndAnotherHostsHasNone) {
+    // A program of the X toolkit names no process on its window: the server knows it.
+    Child logo;
+    logo.SetProgram("/usr/bin/xlogo");
+    if (access("/usr/bin/xlogo", X_OK) != 0) {
+        GTEST_SKIP() << "xlogo (x11-apps) is not installed";
+    }
+    ASSERT_TRUE(logo.Start({"xlogo"}, false, *name));
+    ::Window window = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (window = WindowOfProgram(test, "xlogo")) != 0; }, 10000));
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(test, window, XInternAtom(test, "_NET_WM_PID", False), 0, 1, False,
+                       AnyPropertyType, &type, &format, &count, &after, &data);
+    EXPECT_EQ(data, nullptr) << "xlogo named its process";
+    if (data) {
+        XFree(data);
+    }
+    DWORD process = 0;
+    EXPECT_NE(GetWindowThreadProcessId(platform::ForeignWindowHandle(window), &process), 0u);
+    EXPECT_EQ(process, static_cast<DWORD>(logo.Pid()));
+
+    // A window of another machine (through the server of this one) that names a process of
+    // this machine in _NET_WM_PID has no process here; of this host, it has.
+    const ::Window remote =
+        XCreateSimpleWindow(test, DefaultRootWindow(test), 0, 0, 50, 50, 0, 0, 0);
+    unsigned long pid = static_cast<unsigned long>(logo.Pid());
+    XChangeProperty(test, remote, XInternAtom(test, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+    auto setMachine = [&](const std::string& machine) {
+        XTextProperty text{};
+        text.value = reinterpret_cast<unsigned char*>(const_cast<char*>(machine.c_str()));
+        text.encoding = XA_STRING;
+        text.format = 8;
+        text.nitems = machine.size();
+        XSetWMClientMachine(test, remote, &text);
+        XSync(test, False);
+    };
+    char thisHost[256] = {};
+    ASSERT_EQ(gethostname(thisHost, sizeof thisHost - 1), 0);
+    setMachine(std::string("not-") + thisHost + ".example.org");
+    process = 1;
+    GetWindowThreadProcessId(platform::ForeignWindowHandle(remote), &process);
+    EXPECT_EQ(process, 0u);
+    setMachine(thisHost);
+    GetWindowThreadProcessId(platform::ForeignWindowHandle(remote), &process);
+    EXPECT_EQ(process, static_cast<DWORD>(logo.Pid()));
+    // The same host with a domain, or without one; letters in any case.
+    EXPECT_TRUE(platform::x11::NamesThisHost(std::string(thisHost) + ".example.org"));
+    EXPECT_TRUE(platform::x11::NamesThisHost("LOCALHOST"));
+    std::string upper(thisHost);
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    EXPECT_TRUE(platform::x11::NamesThisHost(upper));
+    EXPECT_FALSE(platform::x11::NamesThisHost(std::string(thisHost) + "2"));
+    EXPECT_FALSE(platform::x11::NamesThisHost(""));
+    XDestroyWindow(test, remote);
+    logo.Stop();
 }
 
 TEST_F(X11ShellTest, TransparentLayeredWindowsLetClicksThroughAndTheMonitorIsThePrimaryOutput) {
