@@ -846,15 +846,26 @@ void X11Display::Impl::Sync() {
         // A window manager puts the windows it manages into frames of its own, while the
         // override-redirect ones stay children of the root: stacking one kind against the
         // other would name a window that is no sibling (BadMatch). Each run of one kind is
-        // restacked on its own.
+        // restacked on its own. Managed windows are each in a frame of their own too, so
+        // they are stacked the way a client asks a window manager to: Xlib's
+        // XReconfigureWMWindow takes the server's BadMatch and sends the request to the
+        // root window instead (without a window manager the plain request succeeds).
         size_t begin = 0;
         while (begin < order.size()) {
             size_t end = begin + 1;
             while (end < order.size() && bypassing[end] == bypassing[begin]) {
                 ++end;
             }
-            if (end - begin > 1) {
+            if (end - begin > 1 && bypassing[begin]) {
                 XRestackWindows(dpy, order.data() + begin, static_cast<int>(end - begin));
+            } else if (end - begin > 1) {
+                for (size_t i = begin + 1; i < end; ++i) {
+                    XWindowChanges below{};
+                    below.sibling = order[i - 1];
+                    below.stack_mode = Below;
+                    XReconfigureWMWindow(dpy, order[i], DefaultScreen(dpy),
+                                         CWSibling | CWStackMode, &below);
+                }
             }
             begin = end;
         }
