@@ -863,8 +863,8 @@ void X11Display::Impl::Sync() {
                     XWindowChanges below{};
                     below.sibling = order[i - 1];
                     below.stack_mode = Below;
-                    XReconfigureWMWindow(dpy, order[i], DefaultScreen(dpy),
-                                         CWSibling | CWStackMode, &below);
+                    XReconfigureWMWindow(dpy, order[i], DefaultScreen(dpy), CWSibling | CWStackMode,
+                                         &below);
                 }
             }
             begin = end;
