@@ -1,6 +1,7 @@
 // A user's session under a window manager (openbox): the configurator, and the tray companion
 // it starts, run on a private Xvfb with openbox managing their windows; a user opens and leaves
-// the file dialog and a name popup, and neither program writes an X error on its standard error.
+// the file dialog and a name popup, and neither program writes an X error on its standard error;
+// the main window carries the program's icon.
 
 #include "tests/session/SessionFixture.h"
 
@@ -71,7 +72,7 @@ protected:
     }
 };
 
-TEST_F(WindowManagerSession, NoXErrorsUnderOpenbox) {
+TEST_F(WindowManagerSession, NoXErrorsUnderOpenboxAndTheWindowShowsTheProgramsIcon) {
     if (access(kOpenbox.c_str(), X_OK) != 0) {
         GTEST_SKIP() << "openbox is not installed";
     }
@@ -108,6 +109,26 @@ TEST_F(WindowManagerSession, NoXErrorsUnderOpenbox) {
         << "the configurator's window did not appear";
     Settle();
     Shot("wm-started");
+
+    // The window carries the program's icon for the task bar: 16, 32 and 48 pixels.
+    std::vector<unsigned long> sides;
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_x, *main, XInternAtom(m_x, "_NET_WM_ICON", False), 0, 1 << 16,
+                               False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success &&
+            data) {
+            const auto* value = reinterpret_cast<const unsigned long*>(data);
+            for (unsigned long at = 0; at + 1 < count; at += 2 + value[at] * value[at + 1]) {
+                sides.push_back(value[at]);
+            }
+            XFree(data);
+        }
+    }
+    EXPECT_EQ(sides, (std::vector<unsigned long>{16, 32, 48}));
 
     // Profiles > Export, then Escape leaves the file dialog; twice.
     Click(At(*main, Spot{318, 69}));

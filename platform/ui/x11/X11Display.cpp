@@ -13,6 +13,7 @@
 #include "platform/ui/x11/X11RawInput.h"
 #include "platform/ui/x11/X11Shell.h"
 #include "platform/ui/x11/X11TextInput.h"
+#include "platform/ui/x11/X11WindowIcon.h"
 #include "platform/ui/x11/X11WindowSearch.h"
 
 #include <algorithm>
@@ -63,6 +64,7 @@ struct Snapshot {
     BYTE alpha = 255;
     std::u16string title;
     std::u16string className;
+    HICON icon = nullptr; // the icon the program set for the window, else its class's
     int width = 0;
     int height = 0;
     // The backing bitmap of a shown window, read (never copied) by its own thread, which is
@@ -90,6 +92,7 @@ struct XWin {
     std::optional<COLORREF> key;
     BYTE alpha = 255;
     std::u16string title;
+    HICON icon = nullptr; // as published
 };
 
 // Popups that belong to another window (menus, drop-down lists, tooltips) and tool windows
@@ -129,6 +132,15 @@ Snapshot TakeSnapshot(const wm::Window& w, DWORD thread) {
     }
     s.title = w.text;
     s.className = w.cls ? w.cls->name : std::u16string();
+    for (const char16_t* slot : {u"platform.icon.big", u"platform.icon.small"}) {
+        auto icon = w.props.find(slot);
+        if (s.icon == nullptr && icon != w.props.end()) {
+            s.icon = static_cast<HICON>(icon->second);
+        }
+    }
+    if (s.icon == nullptr && w.cls) {
+        s.icon = w.cls->wc.hIcon;
+    }
     if (!s.shown) {
         return s; // hidden windows keep what the X window last showed
     }
@@ -588,6 +600,10 @@ void X11Display::Impl::SyncWindow(Snapshot& s, XWin& x, bool created) {
                         reinterpret_cast<const unsigned char*>(utf8.data()),
                         static_cast<int>(utf8.size()));
         x.title = s.title;
+    }
+    if (created || s.icon != x.icon) {
+        x11::PublishWindowIcon(dpy, x.xid, s.icon);
+        x.icon = s.icon;
     }
 
     if (!s.shown) {
