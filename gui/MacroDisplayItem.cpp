@@ -535,8 +535,7 @@ void CMacroDisplayItem::OnRawInput(HRAWINPUT input) {
         // One release per press: a release of a key this recording did not see go down (a
         // key held when recording began, a second release that a tool or a device sent) is
         // not recorded; played back it would release a key the macro never pressed.
-        const unsigned key =
-            keyboard.MakeCode | ((keyboard.Flags & RI_KEY_E0) != 0 ? 0x100u : 0u);
+        const unsigned key = keyboard.MakeCode | ((keyboard.Flags & RI_KEY_E0) != 0 ? 0x100u : 0u);
         if ((keyboard.Flags & RI_KEY_BREAK) != 0 && m_heldKeys.erase(key) == 0) {
             return;
         }

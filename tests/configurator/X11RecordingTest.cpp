@@ -287,12 +287,17 @@ TEST_F(X11RecordingTest, RealKeysAndClicksAreRecordedSavedAndReadBack) {
     for (const MacroEvent& e : recorded) {
         if (e.type == MACRO_EVENT_DELAY) {
             seen += "d ";
-        } else if (e.type == MACRO_EVENT_KEY) {
-            seen += ((e.flags & 0xFF) == MACRO_KEY_RELEASE ? "^" : "v") +
-                    std::to_string(e.code & 0xFFFF) + " ";
-        } else {
-            seen += ((e.flags & 0xFF) == 1 ? "^b" : "vb") + std::to_string(e.code) + " ";
+            continue;
         }
+        const bool release = (e.flags & 0xFF) == 1; // MACRO_KEY_RELEASE and the button's
+        seen += release ? "^" : "v";
+        if (e.type == MACRO_EVENT_KEY) {
+            seen += std::to_string(e.code & 0xFFFF);
+        } else {
+            seen += 'b';
+            seen += std::to_string(e.code);
+        }
+        seen += ' ';
     }
     EXPECT_EQ(seen, "v42 d v30 d ^30 d ^42 d v29 d ^29 d vb2 d ^b2 ");
     ASSERT_EQ(recorded.size(), 15u);
