@@ -91,6 +91,7 @@ BOOL CBorvantaApp::InitInstance() {
     } else {
         InitProgramFolder();
     }
+    RegisterProgramIcon();
 
     config = new CBorvantaConfig();
     CreateMouseDevice(config, &device);

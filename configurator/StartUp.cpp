@@ -11,6 +11,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Display.h"
+#include "platform/ui/Icon.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WinUser.h"
 
@@ -95,6 +96,11 @@ void InitProgramFolder() {
     _wmakepath_s(folder, MAX_PATH, drive, dir, nullptr, nullptr);
     wcscpy_s(ExeFolder, MAX_PATH, folder);
     SetCurrentDirectoryW(ExeFolder);
+}
+
+void RegisterProgramIcon() {
+    const CString path = CString(ExeFolder) + u"skins\\AppIcon.bmp";
+    platform::RegisterIconFile(IDR_MAINFRAME, std::u16string(path.view()));
 }
 
 HKEY OpenProgramKey() {

@@ -43,6 +43,10 @@ LSTATUS ReadRegistryString(WCHAR* buffer, HKEY key, const WCHAR* valueName);
 // separator) and makes it the current folder.
 void InitProgramFolder();
 
+// Makes the icon IDR_MAINFRAME the skin's "AppIcon.bmp" of the program folder (magenta
+// transparent), the picture the desktop shows for the program's windows.
+void RegisterProgramIcon();
+
 // What the registry tells the start-up: the language id, and whether the key could be had
 // (only then is the install folder made current and the tray started).
 struct ProgramSettings {

@@ -1,7 +1,10 @@
 #include "gui/ListPanelItem.h"
 
 #include "gui/ListPanel.h"
+#include "gui/ListPanelList.h"
 #include "platform/framework/CWnd.h"
+
+#include <algorithm>
 
 CListPanelItem::CListPanelItem(int listWidth, int listDefaultHeight)
     : width(listWidth), defaultHeight(listDefaultHeight) {
@@ -40,7 +43,13 @@ int CListPanelItem::ShowPopup(int height, CWnd* window, int x, int y) {
     if (window != nullptr && window->m_hWnd != nullptr) {
         window->ClientToScreen(&origin);
     }
-    const int panelHeight = height != 0 ? height : defaultHeight;
+    int panelHeight = height != 0 ? height : defaultHeight;
+    if (height == 0 && GetCount() > 0) {
+        // A menu is as high as its rows and its frame's bottom edge: the skin's height was
+        // made for larger rows than the font gives, and left an empty band below the last.
+        panelHeight = std::min(panelHeight, CListPanelList::RowHeightFor(font) * GetCount() +
+                                                std::max(borderWidth, 0));
+    }
     const RECT screenRect{origin.x + x, origin.y + y, origin.x + x + width,
                           origin.y + y + panelHeight};
     return CListPanel::RunForItem(*this, parent, screenRect);

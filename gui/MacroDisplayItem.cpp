@@ -146,6 +146,7 @@ bool CMacroDisplayItem::ToggleRecording() {
     CRawInputDevices& devices = TheRawInputDevices();
     if (recording) {
         m_recordedFrom = events.size();
+        m_heldKeys.clear();
         devices.AddUsage(6);
         devices.AddUsage(2);
         devices.Register(m_hWnd);
@@ -531,7 +532,17 @@ void CMacroDisplayItem::OnRawInput(HRAWINPUT input) {
                 return; // the held key repeating
             }
         }
+        // One release per press: a release of a key this recording did not see go down (a
+        // key held when recording began, a second release that a tool or a device sent) is
+        // not recorded; played back it would release a key the macro never pressed.
+        const unsigned key = keyboard.MakeCode | ((keyboard.Flags & RI_KEY_E0) != 0 ? 0x100u : 0u);
+        if ((keyboard.Flags & RI_KEY_BREAK) != 0 && m_heldKeys.erase(key) == 0) {
+            return;
+        }
         if (KeyInfoFromStored(keyScratch, &keyboard) && !IsFull()) {
+            if ((keyboard.Flags & RI_KEY_BREAK) == 0) {
+                m_heldKeys.insert(key);
+            }
             const auto code = static_cast<std::uint32_t>(keyScratch.scanCode) |
                               (static_cast<std::uint32_t>(keyScratch.virtualKey) << 16);
             const auto flags = static_cast<std::uint32_t>(keyScratch.direction) |

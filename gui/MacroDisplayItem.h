@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class CFontItem;
@@ -134,6 +135,8 @@ private:
     bool ExcludedWindowBusy() const;
 
     size_t m_recordedFrom = 0; // events before the recording began
+    // The keys pressed in this recording and not yet released (make code, 0x100 for E0).
+    std::set<unsigned> m_heldKeys;
     std::map<int, std::unique_ptr<CBitmap>> m_images;
     HIMAGELIST m_imageList = nullptr;
     std::unique_ptr<CVScrollBar> m_scrollBar;

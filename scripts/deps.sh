@@ -7,7 +7,7 @@ BORVANTA_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libsqlite3-dev libfreetype-dev libfontconfig-dev libpng-dev
     libx11-dev libxext-dev libxi-dev libxtst-dev libxdamage-dev libxrandr-dev libxres-dev xvfb xauth
-    libsystemd-dev dbus-daemon x11-xkb-utils xclip x11-apps
+    libsystemd-dev dbus-daemon x11-xkb-utils xclip x11-apps openbox trayer
     fonts-dejavu-core fonts-liberation2 fonts-droid-fallback fonts-nanum
 )
 

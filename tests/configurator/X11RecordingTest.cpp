@@ -27,6 +27,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -34,6 +36,8 @@
 #include <unistd.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -60,6 +64,26 @@ std::string DeviceMacrosText() {
         out << '\n';
     }
     return out.str();
+}
+
+// Makes a master device "borvanta-second" and opens its XTest keyboard (null on failure).
+XDevice* OpenSecondKeyboard(Display* x) {
+    char name[] = "borvanta-second";
+    XIAddMasterInfo add{XIAddMaster, name, True, True};
+    if (XIChangeHierarchy(x, reinterpret_cast<XIAnyHierarchyChangeInfo*>(&add), 1) != Success) {
+        return nullptr;
+    }
+    XSync(x, False);
+    int count = 0;
+    XIDeviceInfo* devices = XIQueryDevice(x, XIAllDevices, &count);
+    XID id = 0;
+    for (int i = 0; i < count; ++i) {
+        if (std::string(devices[i].name) == "borvanta-second XTEST keyboard") {
+            id = static_cast<XID>(devices[i].deviceid);
+        }
+    }
+    XIFreeDeviceInfo(devices);
+    return id != 0 ? XOpenDevice(x, id) : nullptr;
 }
 
 POINT Centre(HWND window) {
@@ -120,6 +144,11 @@ TEST_F(X11RecordingTest, RealKeysAndClicksAreRecordedSavedAndReadBack) {
     ASSERT_NE(x, nullptr);
     int unused = 0;
     ASSERT_TRUE(XTestQueryExtension(x, &unused, &unused, &unused, &unused));
+    // A second keyboard: the XTest keyboard of a master device of its own, whose keys reach
+    // the desktop as a slave device's and its master's.
+    std::unique_ptr<XDevice, std::function<void(XDevice*)>> second(
+        OpenSecondKeyboard(x), [x](XDevice* device) { XCloseDevice(x, device); });
+    ASSERT_NE(second, nullptr);
     auto clickAt = [x](POINT at, unsigned button, unsigned long delay) {
         XTestFakeMotionEvent(x, 0, at.x, at.y, delay);
         XTestFakeButtonEvent(x, button, True, 200);
@@ -172,8 +201,9 @@ TEST_F(X11RecordingTest, RealKeysAndClicksAreRecordedSavedAndReadBack) {
             break;
         case 1:
             if (d.IsRecording()) {
-                // A held for 300 ms, then the right button on the list.
-                XTestFakeKeyEvent(x, XKeysymToKeycode(x, XK_a), True, 0);
+                // Shift+A, A held for 300 ms, ...
+                XTestFakeKeyEvent(x, XKeysymToKeycode(x, XK_Shift_L), True, 0);
+                XTestFakeKeyEvent(x, XKeysymToKeycode(x, XK_a), True, 20);
                 XSync(x, False);
                 pressedAt = std::chrono::steady_clock::now();
                 stage = 8;
@@ -181,13 +211,23 @@ TEST_F(X11RecordingTest, RealKeysAndClicksAreRecordedSavedAndReadBack) {
             break;
         case 8:
             if (std::chrono::steady_clock::now() - pressedAt >= std::chrono::milliseconds(300)) {
+                // ... Shift released twice, as xdotool sends it (the server passes both on);
+                // then Ctrl from a keyboard of another master device, released twice as well;
+                // then the right button on the list.
                 XTestFakeKeyEvent(x, XKeysymToKeycode(x, XK_a), False, 0);
-                clickAt(Centre(d.macroDisplay->GetSafeHwnd()), 3, 0);
+                XTestFakeKeyEvent(x, XKeysymToKeycode(x, XK_Shift_L), False, 20);
+                XTestFakeKeyEvent(x, XKeysymToKeycode(x, XK_Shift_L), False, 20);
+                const KeyCode control = XKeysymToKeycode(x, XK_Control_L);
+                XTestFakeDeviceKeyEvent(x, second.get(), control, True, nullptr, 0, 20);
+                XTestFakeDeviceKeyEvent(x, second.get(), control, False, nullptr, 0, 20);
+                XTestFakeDeviceKeyEvent(x, second.get(), control, False, nullptr, 0, 20);
+                XSync(x, False);
+                clickAt(Centre(d.macroDisplay->GetSafeHwnd()), 3, 50);
                 stage = 2;
             }
             break;
         case 2:
-            if (d.macroDisplay->events.size() >= 7) {
+            if (d.macroDisplay->events.size() >= 15) {
                 // The pointer goes to Record first; the click follows once the program has
                 // seen it arrive there (the list lets go of the pointer), as a user's does.
                 XTestFakeMotionEvent(x, 0, Centre(d.macroRecordButton->GetSafeHwnd()).x,
@@ -236,26 +276,34 @@ TEST_F(X11RecordingTest, RealKeysAndClicksAreRecordedSavedAndReadBack) {
     if (ticker != 0) {
         KillTimer(nullptr, ticker);
     }
+    second.reset();
     XCloseDisplay(x);
     ASSERT_EQ(stage, 5);
 
-    // Key press, delay, key release, delay, right button down, delay, right button up; the
-    // stopping click on Record is not in it.
-    ASSERT_EQ(recorded.size(), 7u);
-    const int types[] = {MACRO_EVENT_KEY,         MACRO_EVENT_DELAY,        MACRO_EVENT_KEY,
-                         MACRO_EVENT_DELAY,       MACRO_EVENT_MOUSE_BUTTON, MACRO_EVENT_DELAY,
-                         MACRO_EVENT_MOUSE_BUTTON};
-    for (size_t i = 0; i < recorded.size(); ++i) {
-        EXPECT_EQ(recorded[i].type, types[i]) << i;
+    // Shift down, A down, A up, Shift up, Ctrl down, Ctrl up, right button down and up, each
+    // after a delay but the first: one release per press. The stopping click on Record is not
+    // in it.
+    std::string seen;
+    for (const MacroEvent& e : recorded) {
+        if (e.type == MACRO_EVENT_DELAY) {
+            seen += "d ";
+            continue;
+        }
+        const bool release = (e.flags & 0xFF) == 1; // MACRO_KEY_RELEASE and the button's
+        seen += release ? "^" : "v";
+        if (e.type == MACRO_EVENT_KEY) {
+            seen += std::to_string(e.code & 0xFFFF);
+        } else {
+            seen += 'b';
+            seen += std::to_string(e.code);
+        }
+        seen += ' ';
     }
-    EXPECT_EQ(recorded[0].code & 0xFFFF, 0x1E);
-    EXPECT_EQ(recorded[0].flags & 0xFF, MACRO_KEY_PRESS);
-    EXPECT_EQ(recorded[2].flags & 0xFF, MACRO_KEY_RELEASE);
-    EXPECT_EQ(recorded[4].code, 2);
-    EXPECT_EQ(recorded[6].flags & 0xFF, 1u);
-    // The key was held for 300 ms; the loops add little to it.
-    EXPECT_GE(recorded[1].code, 250);
-    EXPECT_LE(recorded[1].code, 1500);
+    EXPECT_EQ(seen, "v42 d v30 d ^30 d ^42 d v29 d ^29 d vb2 d ^b2 ");
+    ASSERT_EQ(recorded.size(), 15u);
+    // A was held for 300 ms; the loops add little to it.
+    EXPECT_GE(recorded[3].code, 250);
+    EXPECT_LE(recorded[3].code, 1500);
 
     // A fresh process reads the same macro from the mouse.
     const std::string expected = DeviceMacrosText();

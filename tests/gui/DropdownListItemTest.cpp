@@ -364,7 +364,7 @@ TEST_F(DropdownListItemTest, PaintsBorderArrowAndDisabledColours) {
 }
 
 // The list-panel item's popup window lies at (40, 20) on the screen.
-TEST_F(DropdownListItemTest, ListPanelItemPopupAtTheWindowPointWithTheDefaultHeight) {
+TEST_F(DropdownListItemTest, ListPanelItemPopupAtTheWindowPointNoHigherThanItsRows) {
     CWnd window;
     ASSERT_TRUE(window.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, 40, 20, 200, 150, nullptr,
                                 nullptr));
@@ -401,6 +401,23 @@ TEST_F(DropdownListItemTest, ListPanelItemPopupAtTheWindowPointWithTheDefaultHei
     }
     EXPECT_EQ(shown.left, 40);
     EXPECT_EQ(shown.bottom - shown.top, 30);
+
+    // A skin height made for larger rows: the menu is as high as its three rows and its
+    // bottom edge, with no empty band below them.
+    CListPanelItem tall(70, 66);
+    tall.parent = &m_owner;
+    tall.SetEntries({DropdownEntry{u"Cut", nullptr}, DropdownEntry{u"Copy", nullptr},
+                     DropdownEntry{u"Paste", nullptr}});
+    {
+        Script script({
+            [&](HWND dialog) {
+                GetWindowRect(dialog, &shown);
+                EndDialog(dialog, -1);
+            },
+        });
+        EXPECT_EQ(tall.ShowPopup(0, &window, 0, 0), -1);
+    }
+    EXPECT_EQ(shown.bottom - shown.top, 3 * 15 + 1);
     window.DestroyWindow();
 }
 

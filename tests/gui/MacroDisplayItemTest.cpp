@@ -123,10 +123,12 @@ TEST_F(MacroDisplayItemTest, RowsShowTheEventsAndFollowTheVector) {
 
 TEST_F(MacroDisplayItemTest, RecordingMeasuresDelaysAndSkipsKeyRepeats) {
     ASSERT_TRUE(m_list->ToggleRecording());
+    PressKey(0x1D, VK_CONTROL, true); // held before the recording began: dropped
     PressKey(0x1E, 'A', false);
     PressKey(0x1E, 'A', false); // auto-repeat: dropped
     m_clock.Advance(2000);
     PressKey(0x1E, 'A', true);
+    PressKey(0x1E, 'A', true); // a second release: dropped
     EXPECT_EQ(Types(), (std::vector<int>{MACRO_EVENT_KEY, MACRO_EVENT_DELAY, MACRO_EVENT_KEY}));
     ASSERT_EQ(m_list->events.size(), 3u);
     EXPECT_EQ(m_list->events[0].code & 0xFFFF, 0x1E);

@@ -154,8 +154,8 @@ protected:
     std::string MouseState() { return Run(kMousectl.string() + " show"); }
 
     // Starts a program in a process group of its own that ends with the test program;
-    // outFd, when not negative, becomes its standard output.
-    pid_t Spawn(const fs::path& program, int outFd = -1) {
+    // outFd and errFd, when not negative, become its standard output and error.
+    pid_t Spawn(const fs::path& program, int outFd = -1, int errFd = -1) {
         const pid_t parent = getpid();
         const pid_t pid = fork();
         if (pid == 0) {
@@ -167,6 +167,10 @@ protected:
             if (outFd >= 0) {
                 dup2(outFd, 1);
                 close(outFd);
+            }
+            if (errFd >= 0) {
+                dup2(errFd, 2);
+                close(errFd);
             }
             execl(program.c_str(), program.filename().c_str(), static_cast<char*>(nullptr));
             _exit(127);

@@ -13,6 +13,7 @@
 #include "platform/ui/x11/X11RawInput.h"
 #include "platform/ui/x11/X11Shell.h"
 #include "platform/ui/x11/X11TextInput.h"
+#include "platform/ui/x11/X11WindowIcon.h"
 #include "platform/ui/x11/X11WindowSearch.h"
 
 #include <algorithm>
@@ -63,6 +64,7 @@ struct Snapshot {
     BYTE alpha = 255;
     std::u16string title;
     std::u16string className;
+    HICON icon = nullptr; // the icon the program set for the window, else its class's
     int width = 0;
     int height = 0;
     // The backing bitmap of a shown window, read (never copied) by its own thread, which is
@@ -90,6 +92,7 @@ struct XWin {
     std::optional<COLORREF> key;
     BYTE alpha = 255;
     std::u16string title;
+    HICON icon = nullptr; // as published
 };
 
 // Popups that belong to another window (menus, drop-down lists, tooltips) and tool windows
@@ -129,6 +132,15 @@ Snapshot TakeSnapshot(const wm::Window& w, DWORD thread) {
     }
     s.title = w.text;
     s.className = w.cls ? w.cls->name : std::u16string();
+    for (const char16_t* slot : {u"platform.icon.big", u"platform.icon.small"}) {
+        auto icon = w.props.find(slot);
+        if (s.icon == nullptr && icon != w.props.end()) {
+            s.icon = static_cast<HICON>(icon->second);
+        }
+    }
+    if (s.icon == nullptr && w.cls) {
+        s.icon = w.cls->wc.hIcon;
+    }
     if (!s.shown) {
         return s; // hidden windows keep what the X window last showed
     }
@@ -589,6 +601,10 @@ void X11Display::Impl::SyncWindow(Snapshot& s, XWin& x, bool created) {
                         static_cast<int>(utf8.size()));
         x.title = s.title;
     }
+    if (created || s.icon != x.icon) {
+        x11::PublishWindowIcon(dpy, x.xid, s.icon);
+        x.icon = s.icon;
+    }
 
     if (!s.shown) {
         if (s.minimized && !s.overrideRedirect) {
@@ -846,15 +862,26 @@ void X11Display::Impl::Sync() {
         // A window manager puts the windows it manages into frames of its own, while the
         // override-redirect ones stay children of the root: stacking one kind against the
         // other would name a window that is no sibling (BadMatch). Each run of one kind is
-        // restacked on its own.
+        // restacked on its own. Managed windows are each in a frame of their own too, so
+        // they are stacked the way a client asks a window manager to: Xlib's
+        // XReconfigureWMWindow takes the server's BadMatch and sends the request to the
+        // root window instead (without a window manager the plain request succeeds).
         size_t begin = 0;
         while (begin < order.size()) {
             size_t end = begin + 1;
             while (end < order.size() && bypassing[end] == bypassing[begin]) {
                 ++end;
             }
-            if (end - begin > 1) {
+            if (end - begin > 1 && bypassing[begin]) {
                 XRestackWindows(dpy, order.data() + begin, static_cast<int>(end - begin));
+            } else if (end - begin > 1) {
+                for (size_t i = begin + 1; i < end; ++i) {
+                    XWindowChanges below{};
+                    below.sibling = order[i - 1];
+                    below.stack_mode = Below;
+                    XReconfigureWMWindow(dpy, order[i], DefaultScreen(dpy), CWSibling | CWStackMode,
+                                         &below);
+                }
             }
             begin = end;
         }

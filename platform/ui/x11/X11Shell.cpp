@@ -35,6 +35,8 @@ namespace {
 
 constexpr long kSystemTrayRequestDock = 0;
 constexpr int kDefaultIconSize = 24;
+// The size an icon asks for: the small icon size of the desktops.
+constexpr int kHintedIconSize = 16;
 
 struct IconWin {
     TrayIconRecord record;
@@ -82,6 +84,8 @@ struct X11Shell::Impl {
     // Makes the icon's window: unmapped, not docked.
     bool MakeIconWindow(IconWin& icon);
     void Dock(IconWin& icon);
+    // Sets the icon window's size hints: a square of the side, at least.
+    void AskForSize(unsigned long xid, int side);
     void Draw(IconWin& icon);
     // The icon's place on the screen.
     RECT ScreenRectOf(const IconWin& icon);
@@ -190,6 +194,9 @@ bool X11Shell::Impl::MakeIconWindow(IconWin& icon) {
     if (!icon.xid) {
         return false;
     }
+    // Trays that size an embedded icon by its size hints (the toolkit trays and panels) give
+    // a window without them no width.
+    AskForSize(icon.xid, kHintedIconSize);
     // Embedding protocol version 0, mapped by the tray once docked.
     long info[2] = {0, 1};
     XChangeProperty(dpy, icon.xid, xembedInfo, xembedInfo, 32, PropModeReplace,
@@ -203,6 +210,13 @@ bool X11Shell::Impl::MakeIconWindow(IconWin& icon) {
     hint.res_class = program.data();
     XSetClassHint(dpy, icon.xid, &hint);
     return true;
+}
+
+void X11Shell::Impl::AskForSize(unsigned long xid, int side) {
+    XSizeHints size{};
+    size.flags = PMinSize | PBaseSize;
+    size.min_width = size.min_height = size.base_width = size.base_height = side;
+    XSetWMNormalHints(dpy, xid, &size);
 }
 
 void X11Shell::Impl::Dock(IconWin& icon) {
@@ -230,18 +244,27 @@ void X11Shell::Impl::Draw(IconWin& icon) {
     gdi::Bitmap source(0, 0);
     const bool hasImage =
         GetIconImage(icon.record.icon, source) && source.Width() > 0 && source.Height() > 0;
-    // The icon scaled to the size the tray gave, transparent pixels left to the tray.
+    // The icon scaled to a square of the smaller side the tray gave, in its middle;
+    // transparent pixels left to the tray.
+    const int side = std::min(w, h);
+    const int left = (w - side) / 2;
+    const int top = (h - side) / 2;
     std::vector<std::uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     std::vector<XRectangle> opaque;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
+            const int sx = x - left;
+            const int sy = y - top;
+            if (sx < 0 || sy < 0 || sx >= side || sy >= side) {
+                continue;
+            }
             std::uint32_t p = 0;
             if (hasImage) {
-                p = source.GetPixel(x * source.Width() / w, y * source.Height() / h);
+                p = source.GetPixel(sx * source.Width() / side, sy * source.Height() / side);
             } else {
                 // An icon without pixels: a plain framed tile.
-                const bool frame = x == 1 || y == 1 || x == w - 2 || y == h - 2;
-                const bool inside = x >= 1 && y >= 1 && x <= w - 2 && y <= h - 2;
+                const bool frame = sx == 1 || sy == 1 || sx == side - 2 || sy == side - 2;
+                const bool inside = sx >= 1 && sy >= 1 && sx <= side - 2 && sy <= side - 2;
                 p = !inside ? 0 : frame ? 0xFFFFFFFFu : 0xFF2E8B57u;
             }
             if ((p >> 24) >= 0x80) {
@@ -511,6 +534,11 @@ void X11Shell::Impl::Handle(XEvent& e) {
         if (e.type == ConfigureNotify) {
             icon.width = e.xconfigure.width;
             icon.height = e.xconfigure.height;
+            if (icon.width != icon.height && icon.dockedWith != 0) {
+                // A tray that sizes icons by their hints gave the asked width and its own
+                // height (or the other way round): the icon asks for the square it offers.
+                AskForSize(icon.xid, std::max(icon.width, icon.height));
+            }
             Draw(icon);
         } else if (e.type == Expose && e.xexpose.count == 0) {
             Draw(icon);
