@@ -269,7 +269,13 @@ LRESULT CBorvantaSysTrayDlg::OnShellHookActivate(WPARAM window, LPARAM) {
         }
         const CString name = profile.name;
         const bool showName = profile.showProfileOsd != 0;
-        m_deviceManager.ActivateProfile(name);
+        // The profile bound is activated by its identifier: another profile may share its name.
+        _Profile_Setting_ record;
+        if (profile.guid != GUID_NULL) {
+            m_deviceManager.ActivateProfile(profile.guid, record);
+        } else {
+            m_deviceManager.ActivateProfile(name);
+        }
         if (showName && m_pOsd) {
             ShowProfileOsd(name);
         }

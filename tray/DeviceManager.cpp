@@ -151,6 +151,9 @@ bool CDeviceManager::LoadProfiles(CProfileSettingArray& profiles) {
         if (!props) {
             continue;
         }
+        if (FAILED(profile->GetGuid(&record.guid))) {
+            record.guid = GUID_NULL;
+        }
         ReadProgram(props, record.program);
         ReadSwitches(props, record);
         profiles.Add(record);
@@ -402,8 +405,10 @@ bool CDeviceManager::WriteSwitch(const CString& name, WORD mask, int value) {
     if (!manager) {
         return false;
     }
-    // The service takes 0 or 1; any non-zero value sets the switch.
-    const ProfileSwitchWrite record{mask, static_cast<WORD>(value != 0 ? 1 : 0)};
+    // The value goes as its low 16 bits (the record's width); the service sets the switch for
+    // any non-zero value.
+    const ProfileSwitchWrite record{mask,
+                                    static_cast<WORD>(static_cast<unsigned>(value) & 0xFFFFu)};
     bool result = false;
     ForEachNamed(manager, name, [&](IProfile* profile) {
         CComPtr<IProfileProperties> props = PropertiesOf(profile);

@@ -30,8 +30,8 @@ public:
     CDeviceManager(const CDeviceManager&) = delete;
     CDeviceManager& operator=(const CDeviceManager&) = delete;
 
-    // Every profile with its program and switches (the GUID is not filled). True when the
-    // profile manager was reached.
+    // Every profile with its program, switches and identifier. True when the profile manager
+    // was reached.
     virtual bool LoadProfiles(CProfileSettingArray& profiles);
     // Every profile's name in the device's order. True when the profile manager was reached.
     virtual bool GetProfileNames(CStringArray& names);
