@@ -351,7 +351,7 @@ void CBorvantaSysTrayDlg::OnActiveProfileChanged() {
         return;
     }
     _Profile_Setting_ record;
-    m_deviceManager.GetProfileSetting(name, record);
+    m_deviceManager.GetActiveProfileSetting(record);
     if (record.showProfileOsd) {
         ShowProfileOsd(name);
     }
@@ -365,7 +365,7 @@ void CBorvantaSysTrayDlg::OnProfileManagerEvent(int flags, int, int, int, int) {
         CString name;
         _Profile_Setting_ record;
         if (m_deviceManager.GetActiveProfileName(name)) {
-            m_deviceManager.GetProfileSetting(name, record);
+            m_deviceManager.GetActiveProfileSetting(record);
             if (record.showProfileOsd) {
                 ShowProfileOsd(name);
             }
@@ -393,7 +393,7 @@ void CBorvantaSysTrayDlg::ReadCurrentProfile() {
     CString name;
     _Profile_Setting_ record;
     if (m_deviceManager.GetActiveProfileName(name)) {
-        m_deviceManager.GetProfileSetting(name, record);
+        m_deviceManager.GetActiveProfileSetting(record);
     }
     m_currentProfile = record;
 }

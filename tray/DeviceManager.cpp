@@ -219,6 +219,28 @@ bool CDeviceManager::GetProfileSetting(const CString& name, _Profile_Setting_& o
     return result;
 }
 
+bool CDeviceManager::GetActiveProfileSetting(_Profile_Setting_& out) {
+    CString name;
+    if (!GetActiveProfileName(name)) { // also caches the active profile
+        return false;
+    }
+    GUID guid = GUID_NULL;
+    if (FAILED(m_activeProfile->GetGuid(&guid))) {
+        guid = GUID_NULL;
+    }
+    CComPtr<IProfileProperties> props = PropertiesOf(m_activeProfile);
+    if (!props) {
+        return false;
+    }
+    out.guid = guid;
+    out.name = name;
+    if (!ReadProgram(props, out.program)) {
+        out.autoSwitch = out.showDpiOsd = out.showProfileOsd = 0;
+        return false;
+    }
+    return ReadSwitches(props, out);
+}
+
 bool CDeviceManager::CacheActiveProfile() {
     if (m_activeProfile) {
         return true;

@@ -380,6 +380,31 @@ TEST_F(TrayDialogTest, AnActivatedWindowSwitchesToTheBoundProfileWhenAnotherShar
     EXPECT_EQ(CString(m_dialog->GetOsd()->GetNameText()).view(), u"Alpha");
 }
 
+TEST_F(TrayDialogTest, AfterASwitchTheRecordIsTheActiveProfilesOwnWhenAnotherSharesItsName) {
+    MakeProfiles({u"Twin", u"Twin"});
+    MouseHandle m;
+    GUID second{};
+    ASSERT_EQ(m.At(1)->GetGuid(&second), S_OK);
+    // Only the second "Twin" shows sensitivity changes on screen.
+    CComPtr<IProfileProperties> properties;
+    ASSERT_EQ(m.At(1)->GetFeature(IID_IProfileProperties, reinterpret_cast<void**>(&properties)),
+              S_OK);
+    const ProfileSwitchWrite dpiOn{PROFILE_SWITCH_DPI_OSD, 1};
+    ASSERT_EQ(properties->SetProperty(PROFILE_PROP_SWITCHES, &dpiOn, 0, sizeof dpiOn, 0), S_OK);
+    Open();
+    // The mouse's own profile button switches to the second.
+    service::MouseControl mouse;
+    ASSERT_EQ(mouse.PressProfile(true), S_OK);
+    EXPECT_TRUE(Run([&] { return m_dialog->GetCurrentProfile().guid == second; }));
+    EXPECT_NE(m_dialog->GetCurrentProfile().showDpiOsd, 0);
+    ShowWindow(m_dialog->GetOsd()->GetSliderWindow(), SW_HIDE);
+    ASSERT_EQ(mouse.PressDpi(true), S_OK);
+    EXPECT_TRUE(Run([&] { return SliderShown(); }));
+    // The values handler reads it anew, the same one.
+    SendMessageW(m_hwnd, WM_PROFILES_VALUES_CHANGED, 0, 0);
+    EXPECT_EQ(m_dialog->GetCurrentProfile().guid, second);
+}
+
 TEST_F(TrayDialogTest, TheValuesHandlerReadsTheActiveProfileAnew) {
     MakeProfiles({u"Alpha", u"Bravo"});
     Open();
