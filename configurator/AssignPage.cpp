@@ -5,6 +5,7 @@
 #include "configurator/BorvantaAppDlg.h"
 
 #include "configurator/BorvantaWarningDlg.h"
+#include "configurator/EntryRef.h"
 #include "configurator/PopupBoxSingleKeyEntry.h"
 #include "gui/DropdownListItem.h"
 #include "gui/ListPanelItem.h"
@@ -31,6 +32,18 @@ bool IsAssignmentDropdownId(int id) {
     return id >= BUTTON_ASSNLEFTCLICK && id <= BUTTON_ASSNCENTREREAR;
 }
 
+// What the entry chosen in a sub-menu stands for, by its place (two entries may read the
+// same), when it is the one the field shows; else null (nothing was chosen there).
+template <class Ref>
+auto SubmenuChoice(const IMouseConfig& config, const CListPanelItem* submenu,
+                   const std::vector<Ref>& refs, const CString& subText) {
+    const int index = submenu != nullptr ? submenu->FindCurrentEntry() : -1;
+    const bool shown = !subText.IsEmpty() && index >= 0 &&
+                       static_cast<size_t>(index) < refs.size() &&
+                       submenu->GetEntryText(index) == subText;
+    return shown ? refs[static_cast<size_t>(index)].Find(config) : nullptr;
+}
+
 } // namespace
 
 CString AssignmentSubText(IMouseConfig& config, const ButtonAssignment& current,
@@ -41,7 +54,7 @@ CString AssignmentSubText(IMouseConfig& config, const ButtonAssignment& current,
     }
     if (current.kind == ASSIGNMENT_MACRO_NAME && entryKind == ASSIGNMENT_MACRO) {
         CMacro* macro = FindMacroExactFirst(config, current.GetName().GetString());
-        return macro != nullptr ? CString(macro->GetName()) : CString();
+        return macro != nullptr ? MacroShownName(*macro) : CString();
     }
     if (current.kind != entryKind) {
         return CString();
@@ -57,7 +70,7 @@ CString AssignmentSubText(IMouseConfig& config, const ButtonAssignment& current,
     }
     case ASSIGNMENT_MACRO: {
         CMacro* macro = config.FindMacroByGuid(current.GetGuid(), nullptr);
-        return macro != nullptr ? CString(macro->GetName()) : CString();
+        return macro != nullptr ? MacroShownName(*macro) : CString();
     }
     case ASSIGNMENT_PROFILE: {
         IMouseProfile* profile = config.FindProfileByGuid(current.GetGuid());
@@ -123,18 +136,22 @@ void CBorvantaAppDlg::UpdateAssignmentLists() {
 void CBorvantaAppDlg::RefreshAssignSubmenus() {
     if (macroSubmenu != nullptr) {
         DropdownEntryList macros;
+        macroSubmenuEntries.clear();
         for (INT i = 0; i < config->GetMacroCount(); ++i) {
             if (CMacro* macro = config->GetMacro(i, nullptr)) {
-                macros.push_back(DropdownEntry{CString(macro->GetName()), nullptr});
+                macros.push_back(DropdownEntry{MacroShownName(*macro), nullptr});
+                macroSubmenuEntries.emplace_back(*macro);
             }
         }
         macroSubmenu->SetEntries(macros);
     }
     if (profileSubmenu != nullptr) {
         DropdownEntryList profiles;
+        profileSubmenuEntries.clear();
         for (INT i = 0; i < config->GetProfileCount(); ++i) {
             if (IMouseProfile* profile = config->GetProfile(i)) {
                 profiles.push_back(DropdownEntry{CString(profile->GetName()), nullptr});
+                profileSubmenuEntries.emplace_back(*profile);
             }
         }
         profileSubmenu->SetEntries(profiles);
@@ -217,8 +234,7 @@ void CBorvantaAppDlg::ApplyAssignmentChoice(CDropdownListItem* dropdown, CWnd* o
         return;
     }
     case ASSIGNMENT_MACRO: {
-        CMacro* macro =
-            subText.IsEmpty() ? nullptr : FindMacroExactFirst(*config, subText.GetString());
+        CMacro* macro = SubmenuChoice(*config, macroSubmenu, macroSubmenuEntries, subText);
         if (macro == nullptr) {
             return; // the macro went away meanwhile: nothing is stored
         }
@@ -232,7 +248,7 @@ void CBorvantaAppDlg::ApplyAssignmentChoice(CDropdownListItem* dropdown, CWnd* o
     }
     case ASSIGNMENT_PROFILE: {
         IMouseProfile* profile =
-            subText.IsEmpty() ? nullptr : FindProfileExactFirst(*config, subText.GetString());
+            SubmenuChoice(*config, profileSubmenu, profileSubmenuEntries, subText);
         if (profile == nullptr) {
             return;
         }

@@ -4,6 +4,7 @@
 // changed in a pending-change mask and writes them to the mouse on Apply or OK, showing the
 // writing popup until the device object has finished.
 
+#include "configurator/EntryRef.h"
 #include "gui/GUIPanel.h"
 
 #include "model/ButtonAssignment.h"
@@ -307,7 +308,7 @@ public:
     void OnMacroDelayOption(int id);
     // The macro list's choice (WM_DROPDOWN_SELECT from LIST_GLOBALMACROLIST).
     void OnMacroChosen(int index);
-    // The macro named by the macro list's current entry, or null.
+    // The macro the macro list's current entry stands for, or null.
     CMacro* SelectedMacro() const;
     void SetIgnoreDelay(bool state);
     void SetInsertDefaultDelay(bool state);
@@ -366,6 +367,9 @@ public:
     CDropdownListItem* assignScrollDown = nullptr;
     CListPanelItem* profileSubmenu = nullptr;
     CListPanelItem* macroSubmenu = nullptr;
+    // The macro and profile each sub-menu entry stands for, by place (RefreshAssignSubmenus).
+    std::vector<CMacroRef> macroSubmenuEntries;
+    std::vector<CProfileRef> profileSubmenuEntries;
 
     // Performance page.
     CBitmapBtn* enableXYButton = nullptr;
@@ -402,6 +406,8 @@ public:
 
     // Macros page.
     CDropdownListItem* macroList = nullptr;
+    // The macro each entry of the macro list stands for, by place (FillMacroList).
+    std::vector<CMacroRef> macroEntries;
     CMacroDisplayItem* macroDisplay = nullptr;
     CListPanelItem* macroOptions = nullptr;
     CListPanelItem* macroOptions2 = nullptr;

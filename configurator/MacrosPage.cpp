@@ -5,6 +5,7 @@
 
 #include "configurator/BorvantaNameEntryPopup.h"
 #include "configurator/BorvantaWarningDlg.h"
+#include "configurator/EntryRef.h"
 #include "configurator/PopupBoxSingleKeyEntry.h"
 #include "configurator/PredefinedMacroPopup.h"
 #include "device/IMouseDevice.h"
@@ -96,23 +97,38 @@ CString ChooseMacroFile(CWnd* parent, IMouseConfig* config, BOOL open) {
 } // namespace
 
 CMacro* CBorvantaAppDlg::SelectedMacro() const {
-    if (macroList == nullptr || macroList->GetCurSel() < 0) {
+    const int index = macroList != nullptr ? macroList->GetCurSel() : -1;
+    if (index < 0 || static_cast<size_t>(index) >= macroEntries.size()) {
         return nullptr;
     }
-    // The entry of exactly the name shown: macros read from the mouse may differ only in case.
-    return FindMacroExactFirst(*config, macroList->currentText.GetString());
+    // The entry chosen, not its text: two macros of the mouse may share a name.
+    return macroEntries[static_cast<size_t>(index)].Find(*config);
 }
 
 void CBorvantaAppDlg::FillMacroList() {
     if (macroList == nullptr) {
         return;
     }
+    CMacro* chosen = SelectedMacro();
     macroList->ResetContent();
+    macroEntries.clear();
+    int chosenIndex = -1;
     const int count = config->GetMacroCount();
     for (int i = 0; i < count; ++i) {
         if (const CMacro* macro = config->GetMacro(i, nullptr)) {
-            macroList->InsertString(i, macro->GetName());
+            if (macro == chosen) {
+                chosenIndex = macroList->GetCount();
+            }
+            macroList->AddString(MacroShownName(*macro).GetString());
+            macroEntries.emplace_back(*macro);
         }
+    }
+    // The choice stays on the macro chosen; a choice whose macro is gone goes with it.
+    if (chosenIndex >= 0) {
+        macroList->SetCurSel(chosenIndex);
+    } else if (!macroList->currentText.IsEmpty()) {
+        macroList->currentText.Empty();
+        macroList->currentSubText.Empty();
     }
     macroList->Invalidate();
 }
@@ -230,16 +246,12 @@ void CBorvantaAppDlg::OnMacroDelete() {
     if (macroList == nullptr) {
         return;
     }
-    const int index = macroList->GetCurSel();
-    if (index < 0 || index >= config->GetMacroCount()) {
-        return;
-    }
-    CMacro* macro = config->GetMacro(index, nullptr);
+    CMacro* macro = SelectedMacro();
     if (macro == nullptr) {
         return;
     }
     CString extra;
-    extra.Format(u": %s", macro->GetName());
+    extra.Format(u": %s", MacroShownName(*macro).GetString());
     CBorvantaWarningDlg confirm(this, u"ConfirmDeleteMacroPopup.xml", extra.GetString());
     if (confirm.DoModal() != IDOK) {
         return;

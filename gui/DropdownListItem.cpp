@@ -61,6 +61,11 @@ int CDropdownListItem::GetCurSel() const {
     if (currentText.IsEmpty()) {
         return -1;
     }
+    // Two entries may share a text: the one chosen is the answer while it keeps that text.
+    if (currentIndex >= 0 && currentIndex < GetCount() &&
+        entries[static_cast<size_t>(currentIndex)].text == currentText) {
+        return currentIndex;
+    }
     for (int i = 0; i < GetCount(); ++i) {
         if (entries[static_cast<size_t>(i)].text == currentText) {
             return i;
@@ -86,6 +91,7 @@ int CDropdownListItem::SetCurSel(int index, const WCHAR* subText) {
         currentSubText = subText;
     }
     currentText = entries[static_cast<size_t>(index)].text;
+    currentIndex = index;
     if (m_hWnd != nullptr) {
         Invalidate();
     }

@@ -2,8 +2,9 @@
 // The skinned drop-down: a flat field with a border, the current text and a small arrow. A
 // click opens a modal list panel directly below the field; the chosen entry (with, for an
 // entry that opens a second-level list, that list's chosen text) becomes the current text and
-// the parent is told with WM_DROPDOWN_SELECT. The current text persists between openings and
-// is matched against the entries by exact text.
+// the parent is told with WM_DROPDOWN_SELECT. The choice is the entry chosen, so of two
+// entries with one text the one chosen stays chosen; the current text persists between
+// openings, and a refill that moved the chosen text elsewhere finds it again by exact text.
 
 #include "gui/DropdownEntry.h"
 #include "gui/GUIItem.h"
@@ -39,7 +40,8 @@ public:
     CString GetText(int index) const;
     // With LVFI_STRING: the first entry whose text equals the string exactly; else -1.
     int FindString(const LVFINDINFOW* findInfo) const;
-    // -1 when the current text is empty, else the first entry whose text equals it exactly.
+    // -1 when the current text is empty; else the entry chosen last when it still holds that
+    // text, otherwise the first entry whose text equals it exactly (-1 when none does).
     int GetCurSel() const;
     // As GetCurSel; when an entry is found and a sub-text is current, copies it out.
     int GetCurSelAndSubText(CString& subText) const;
@@ -58,6 +60,8 @@ public:
     BYTE open = 0;
     CString currentText;
     CString currentSubText;
+    // The entry SetCurSel chose last (-1: none); GetCurSel holds it against the current text.
+    int currentIndex = -1;
     DropdownEntryList entries;
     RECT listRect{};
     int listHeight = 0;

@@ -22,6 +22,10 @@ int CListPanelItem::FindCurrentEntry() const {
     if (currentText.IsEmpty()) {
         return -1;
     }
+    if (currentIndex >= 0 && currentIndex < GetCount() &&
+        entries[static_cast<size_t>(currentIndex)].text == currentText) {
+        return currentIndex;
+    }
     for (int i = 0; i < GetCount(); ++i) {
         if (entries[static_cast<size_t>(i)].text == currentText) {
             return i;
@@ -35,6 +39,7 @@ bool CListPanelItem::SelectEntry(int index) {
         return false;
     }
     currentText = entries[static_cast<size_t>(index)].text;
+    currentIndex = index;
     return true;
 }
 

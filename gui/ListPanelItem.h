@@ -16,9 +16,11 @@ public:
     void SetEntries(const DropdownEntryList& newEntries) { entries = newEntries; }
     // The entry's text; empty outside 0..count - 1.
     CString GetEntryText(int index) const;
-    // -1 when the current text is empty, else the first entry whose text equals it exactly.
+    // -1 when the current text is empty; else the entry chosen last when it still holds that
+    // text (two entries may share one), otherwise the first entry whose text equals it exactly.
     int FindCurrentEntry() const;
-    // Makes the entry's text the current text; false outside 0..count - 1.
+    // Makes the entry's text the current text and the entry the one chosen; false outside
+    // 0..count - 1.
     bool SelectEntry(int index);
     int GetCount() const { return static_cast<int>(entries.size()); }
     // Shows the entries as a modal list panel whose top left corner is the point (x, y) of
@@ -28,6 +30,8 @@ public:
     int ShowPopup(int height, CWnd* window, int x, int y);
 
     CString currentText;
+    // The entry SelectEntry chose last (-1: none).
+    int currentIndex = -1;
     int width = 0;
     int defaultHeight = 0;
     DropdownEntryList entries;

@@ -256,7 +256,10 @@ void CListPanelList::OnLButtonUp(UINT flags, CPoint point) {
     ForwardToScrollBar(WM_LBUTTONUP, flags, point);
 }
 
-void CListPanelList::OnRButtonDown(UINT, CPoint) {
+void CListPanelList::OnRButtonDown(UINT flags, CPoint point) {
+    if (ForwardToScrollBar(WM_RBUTTONDOWN, flags, point)) {
+        return;
+    }
     hoverRow = -1;
     subChoice = -1;
     SetTimer(kCloseTimer, kCloseDelayMs);

@@ -3,6 +3,7 @@
 #include "gui/FontItem.h"
 #include "gui/ListPanelItem.h"
 #include "gui/SkinResourceCache.h"
+#include "model/ProfileFiles.h"
 #include "platform/base/WideChar.h"
 #include "platform/framework/CDC.h"
 #include "platform/framework/CFileDialog.h"
@@ -516,7 +517,7 @@ void CXListCtrl::OnLButtonDown(UINT flags, CPoint point) {
     }
     HWND parentWnd = ::GetParent(m_hWnd);
     if (parentWnd != nullptr) {
-        ::SendMessageW(parentWnd, WM_XLIST_ROWCLICK, static_cast<WPARAM>(RowIdAt(row)),
+        ::PostMessageW(parentWnd, WM_XLIST_ROWCLICK, static_cast<WPARAM>(RowIdAt(row)),
                        reinterpret_cast<LPARAM>(m_hWnd));
     }
     if (::IsWindow(m_hWnd)) {
@@ -680,7 +681,7 @@ CString CXListCtrl::ToolTipText(int toolId) const {
     if (extent.cx <= GetColumnWidth(column) - 8) {
         return CString();
     }
-    return text.Left(kToolTipMax);
+    return CutText(text, kToolTipMax); // never half a surrogate pair
 }
 
 void CXListCtrl::DrawCell(HDC dc, int row, int column, RECT box) {

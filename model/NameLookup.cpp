@@ -2,6 +2,7 @@
 
 #include "model/IMouseConfig.h"
 #include "model/Macro.h"
+#include "model/ProfileFiles.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ bool HasProfileNamedExactly(const IMouseConfig& config, const WCHAR* name) {
 CString FreeProfileName(const WCHAR* name, const std::function<bool(const CString&)>& taken) {
     CString base = name != nullptr ? name : u"";
     if (base.GetLength() > kCopyBaseLimit) {
-        base = base.Left(kCopyBaseKept);
+        base = CutText(base, kCopyBaseKept); // never half a surrogate pair
     }
     for (int i = 0; i < kCopyCandidates; ++i) {
         CString candidate;

@@ -22,6 +22,6 @@ CMacro* FindMacroExactFirst(const IMouseConfig& config, const WCHAR* name);
 bool HasProfileNamedExactly(const IMouseConfig& config, const WCHAR* name);
 
 // A name for a copy of the profile named `name`: the name (its first 18 characters when it
-// is longer than 19) followed by two digits, 00 to 99, the first that `taken` refuses not.
-// Empty when all hundred are taken.
+// is longer than 19, 17 when the 18th is the first half of a surrogate pair) followed by two
+// digits, 00 to 99, the first that `taken` refuses not. Empty when all hundred are taken.
 CString FreeProfileName(const WCHAR* name, const std::function<bool(const CString&)>& taken);

@@ -46,7 +46,7 @@ struct DeviceSettings {
     bool plugged = true;
     INT generation = 1;
     GUID active{};
-    INT pollingRate = 1;
+    INT pollingRate = 2; // milliseconds: the product's factory choice (the middle rate button)
     bool accelEnabled = false;
     INT accelLevel = 5;
 };

@@ -295,7 +295,13 @@ LRESULT CBorvantaSysTrayDlg::OnShellHookActivate(WPARAM window, LPARAM) {
         }
         const CString name = profile.name;
         const bool showName = profile.showProfileOsd != 0;
-        m_deviceManager.ActivateProfile(name);
+        // The profile bound is activated by its identifier: another profile may share its name.
+        _Profile_Setting_ record;
+        if (profile.guid != GUID_NULL) {
+            m_deviceManager.ActivateProfile(profile.guid, record);
+        } else {
+            m_deviceManager.ActivateProfile(name);
+        }
         if (showName && m_pOsd) {
             ShowProfileOsd(name);
         }
@@ -371,7 +377,7 @@ void CBorvantaSysTrayDlg::OnActiveProfileChanged() {
         return;
     }
     _Profile_Setting_ record;
-    m_deviceManager.GetProfileSetting(name, record);
+    m_deviceManager.GetActiveProfileSetting(record);
     if (record.showProfileOsd) {
         ShowProfileOsd(name);
     }
@@ -385,7 +391,7 @@ void CBorvantaSysTrayDlg::OnProfileManagerEvent(int flags, int, int, int, int) {
         CString name;
         _Profile_Setting_ record;
         if (m_deviceManager.GetActiveProfileName(name)) {
-            m_deviceManager.GetProfileSetting(name, record);
+            m_deviceManager.GetActiveProfileSetting(record);
             if (record.showProfileOsd) {
                 ShowProfileOsd(name);
             }
@@ -413,7 +419,7 @@ void CBorvantaSysTrayDlg::ReadCurrentProfile() {
     CString name;
     _Profile_Setting_ record;
     if (m_deviceManager.GetActiveProfileName(name)) {
-        m_deviceManager.GetProfileSetting(name, record);
+        m_deviceManager.GetActiveProfileSetting(record);
     }
     m_currentProfile = record;
 }

@@ -151,6 +151,9 @@ bool CDeviceManager::LoadProfiles(CProfileSettingArray& profiles) {
         if (!props) {
             continue;
         }
+        if (FAILED(profile->GetGuid(&record.guid))) {
+            record.guid = GUID_NULL;
+        }
         ReadProgram(props, record.program);
         ReadSwitches(props, record);
         profiles.Add(record);
@@ -214,6 +217,28 @@ bool CDeviceManager::GetProfileSetting(const CString& name, _Profile_Setting_& o
         return true;
     });
     return result;
+}
+
+bool CDeviceManager::GetActiveProfileSetting(_Profile_Setting_& out) {
+    CString name;
+    if (!GetActiveProfileName(name)) { // also caches the active profile
+        return false;
+    }
+    GUID guid = GUID_NULL;
+    if (FAILED(m_activeProfile->GetGuid(&guid))) {
+        guid = GUID_NULL;
+    }
+    CComPtr<IProfileProperties> props = PropertiesOf(m_activeProfile);
+    if (!props) {
+        return false;
+    }
+    out.guid = guid;
+    out.name = name;
+    if (!ReadProgram(props, out.program)) {
+        out.autoSwitch = out.showDpiOsd = out.showProfileOsd = 0;
+        return false;
+    }
+    return ReadSwitches(props, out);
 }
 
 bool CDeviceManager::CacheActiveProfile() {
@@ -402,8 +427,10 @@ bool CDeviceManager::WriteSwitch(const CString& name, WORD mask, int value) {
     if (!manager) {
         return false;
     }
-    // The service takes 0 or 1; any non-zero value sets the switch.
-    const ProfileSwitchWrite record{mask, static_cast<WORD>(value != 0 ? 1 : 0)};
+    // The value goes as its low 16 bits (the record's width); the service sets the switch for
+    // any non-zero value.
+    const ProfileSwitchWrite record{mask,
+                                    static_cast<WORD>(static_cast<unsigned>(value) & 0xFFFFu)};
     bool result = false;
     ForEachNamed(manager, name, [&](IProfile* profile) {
         CComPtr<IProfileProperties> props = PropertiesOf(profile);

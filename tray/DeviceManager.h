@@ -30,8 +30,8 @@ public:
     CDeviceManager(const CDeviceManager&) = delete;
     CDeviceManager& operator=(const CDeviceManager&) = delete;
 
-    // Every profile with its program and switches (the GUID is not filled). True when the
-    // profile manager was reached.
+    // Every profile with its program, switches and identifier. True when the profile manager
+    // was reached.
     virtual bool LoadProfiles(CProfileSettingArray& profiles);
     // Every profile's name in the device's order. True when the profile manager was reached.
     virtual bool GetProfileNames(CStringArray& names);
@@ -39,6 +39,9 @@ public:
     bool GetProfileNames(CStringArray& names, std::vector<GUID>& guids);
     // The record of the first profile named name. True when both properties were read.
     virtual bool GetProfileSetting(const CString& name, _Profile_Setting_& out);
+    // The record of the active profile itself (another profile may share its name). True when
+    // both properties were read; out is left as it was when there is no active profile.
+    bool GetActiveProfileSetting(_Profile_Setting_& out);
     // The active profile's IProfileEx (a new reference in *out).
     virtual bool QueryActiveProfile(void** out);
     virtual bool GetActiveProfileName(CString& out);

@@ -14,7 +14,7 @@ struct _Profile_Setting_ {
     int autoSwitch = 0;
     int showDpiOsd = 0;
     int showProfileOsd = 0;
-    // The profile's identifier; filled by CDeviceManager::GetProfileSetting only.
+    // The profile's identifier (GUID_NULL when it could not be read).
     GUID guid = GUID_NULL;
 };
 

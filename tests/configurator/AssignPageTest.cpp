@@ -147,7 +147,13 @@ TEST_F(AssignPageTest, ANeverSetButtonShowsAnEmptyFieldAndResetsFollowDeletes) {
         d.config->SetActiveProfile(active);
         d.FillProfileList();
         d.RefreshAssignSubmenus();
-        // The field as the drop-down leaves it when the user picks "GAME" in the sub-menu.
+        // The field and sub-menu as the drop-down leaves them when the user picks "GAME" in
+        // the sub-menu.
+        for (int i = 0; i < d.profileSubmenu->GetCount(); ++i) {
+            if (d.profileSubmenu->GetEntryText(i) == u"GAME") {
+                d.profileSubmenu->SelectEntry(i);
+            }
+        }
         CDropdownListItem* six = d.buttonItems.at(6);
         for (int i = 0; i < six->GetCount(); ++i) {
             if (six->GetText(i) == u"$profile") {

@@ -169,7 +169,7 @@ TEST_F(MouseTest, ReadAllFillsEverySection) {
         config.GetButtonAssignment(a, button, profile);
         EXPECT_EQ(a.kind, DefaultAssignmentMap.at(button).kind) << "button " << button;
     }
-    EXPECT_EQ(config.GetPollingRate(nullptr), 2); // device value 1
+    EXPECT_EQ(config.GetPollingRate(nullptr), 1); // device value 2
     EXPECT_EQ(config.GetAcceleration(nullptr), 5u);
 
     // Mask 0 reads only names, identifiers, programs and switches.
@@ -178,6 +178,31 @@ TEST_F(MouseTest, ReadAllFillsEverySection) {
     EXPECT_TRUE(mouse.SyncDevice(&config, SYNC_READ, 0));
     EXPECT_EQ(config.GetStageDpi(1, profile), 1200);
     EXPECT_EQ(config.GetPollingRate(nullptr), 0);
+}
+
+// A new mouse holds the product's factory settings of the whole mouse, and restoring the
+// factory settings gives back exactly what it held: written, the mouse is as it was made.
+TEST_F(MouseTest, ANewMouseHoldsTheDeviceWideSettingsRestoreDefaultsGives) {
+    CBorvantaConfig config;
+    CMouse mouse;
+    OpenAndRead(mouse, config);
+    const LONG rate = config.GetPollingRate(nullptr);
+    const UINT level = config.GetAcceleration(nullptr);
+    const BYTE accelerationOn = config.GetAccelerationEnabled(nullptr);
+    INT deviceRate = 0;
+    ASSERT_EQ(Direct().Feature<IPollingRate>()->Get(&deviceRate), S_OK);
+
+    config.SetPollingRate(0, nullptr);
+    config.SetAcceleration(9, nullptr);
+    config.SetAccelerationEnabled(1, nullptr);
+    config.SetDefaults(nullptr);
+    EXPECT_EQ(config.GetPollingRate(nullptr), rate);
+    EXPECT_EQ(config.GetAcceleration(nullptr), level);
+    EXPECT_EQ(config.GetAccelerationEnabled(nullptr), accelerationOn);
+    ASSERT_TRUE(WriteAndWait(mouse, config, SECTION_POLLING_RATE | SECTION_ACCELERATION));
+    INT written = 0;
+    ASSERT_EQ(Direct().Feature<IPollingRate>()->Get(&written), S_OK);
+    EXPECT_EQ(written, deviceRate);
 }
 
 TEST_F(MouseTest, ReadSkipsUnknownProfilesAndSplitsSeparateStages) {

@@ -267,6 +267,11 @@ TEST_F(ListPanelTest, ScrollStripClicksReachTheScrollBarAndScrollRowsMessagesScr
                            tops.push_back(panel.list->GetTopIndex());
                            m_display.PressKey(VK_RIGHT); // swallowed: nothing happens
                        },
+                       [&](HWND) {
+                           // A right press in the strip is the bar's too: the list stays.
+                           m_display.Click(154, 80, platform::input::MouseButtonId::Right);
+                           Advance(300);
+                       },
                        [&](HWND dialog) { EndDialog(dialog, 7); }});
         EXPECT_EQ(panel.DoModal(), 7);
     }

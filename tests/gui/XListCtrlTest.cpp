@@ -199,11 +199,15 @@ TEST_F(XListCtrlTest, CheckBoxClicksFlipTheCheckAndTheHeaderMarkFollows) {
     EXPECT_EQ(m_list.GetCheck(101, kAutoCol), 1);
     EXPECT_TRUE(m_owner.heard.empty());
 
+    // The row clicks are posted: they arrive once the queue runs.
+    EXPECT_TRUE(m_owner.Of(WM_XLIST_ROWCLICK).empty());
+    platform::PumpUntilIdle();
     const auto clicks = m_owner.Of(WM_XLIST_ROWCLICK);
     ASSERT_EQ(clicks.size(), 4u);
     EXPECT_EQ(static_cast<int>(clicks[0].first), 102);
     EXPECT_EQ(static_cast<int>(clicks[3].first), 101);
     Click(100, 140); // below the rows
+    platform::PumpUntilIdle();
     EXPECT_EQ(static_cast<int>(m_owner.Of(WM_XLIST_ROWCLICK).back().first), -1);
 }
 
@@ -347,6 +351,12 @@ TEST_F(XListCtrlTest, ToolTipsShowCutTextsOfEditAndProgramCellsOnly) {
     const std::u16string huge(200, u'W');
     m_list.SetItemText(kNameCol, huge.c_str(), 101);
     EXPECT_EQ(m_list.ToolTipText(m_list.ToolHitTest(CPoint(50, RowY(1)), nullptr)).GetLength(), 80);
+    // An emoji across the 80th unit is left out whole, not cut in half.
+    const std::u16string emoji = std::u16string(79, u'W') + u"\U0001F600" + u"WWWW";
+    m_list.SetItemText(kNameCol, emoji.c_str(), 101);
+    EXPECT_EQ(std::u16string(
+                  m_list.ToolTipText(m_list.ToolHitTest(CPoint(50, RowY(1)), nullptr)).GetString()),
+              std::u16string(79, u'W'));
 }
 
 TEST_F(XListCtrlTest, ChoiceCellsOpenADropDownWhoseEntryKeysAndReturnChoose) {
@@ -537,10 +547,9 @@ TEST_F(XListCtrlTest, AnInPlaceEditShowsTheNameSelectedAndTypingReplacesIt) {
     int highlighted = 0;
     for (LONG y = box.top; y < box.bottom; ++y) {
         for (LONG x = box.left; x < box.right; ++x) {
-            highlighted += screen.GetColor(static_cast<int>(x), static_cast<int>(y)) ==
-                                   RGB(0, 120, 215)
-                               ? 1
-                               : 0;
+            highlighted +=
+                screen.GetColor(static_cast<int>(x), static_cast<int>(y)) == RGB(0, 120, 215) ? 1
+                                                                                              : 0;
         }
     }
     EXPECT_GT(highlighted, 40);

@@ -1,4 +1,5 @@
 #include "model/BorvantaConfig.h"
+#include "model/NameLookup.h"
 #include "model/ProfileNames.h"
 
 #include "platform/base/Path.h"
@@ -545,3 +546,20 @@ TEST(ProfileNamesTest, FileStemsStayInsideTheFolder) {
 }
 
 } // namespace
+
+// The name of a copy: a long name is cut to 18 units, never inside a surrogate pair, and the
+// first two digits no profile has follow it.
+TEST(FreeProfileName, ALongNameIsCutWholeBeforeItsDigits) {
+    // 20 units: 17 letters, an emoji (units 18 and 19), one letter.
+    const std::u16string name = u"ABCDEFGHIJKLMNOPQ\U0001F600Z";
+    ASSERT_EQ(name.size(), 20u);
+    const CString taken(u"ABCDEFGHIJKLMNOPQ00");
+    const CString copy =
+        FreeProfileName(name.c_str(), [&](const CString& c) { return c == taken; });
+    EXPECT_EQ(std::u16string(copy.GetString()), u"ABCDEFGHIJKLMNOPQ01");
+    // A pair that ends at unit 18 stays whole.
+    const std::u16string whole = u"ABCDEFGHIJKLMNOP\U0001F600QRS";
+    EXPECT_EQ(std::u16string(
+                  FreeProfileName(whole.c_str(), [](const CString&) { return false; }).GetString()),
+              u"ABCDEFGHIJKLMNOP\U0001F60000");
+}

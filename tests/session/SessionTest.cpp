@@ -64,7 +64,7 @@ TEST_F(Session, ConfiguratorChangesReachTheMouse) {
     // As ./scripts/run.sh does: the installer's registry values, then the program.
     const fs::path configurator = kProgramDir / "Borvanta5600";
     ASSERT_EQ(std::system((configurator.string() + " --install-defaults").c_str()), 0);
-    ASSERT_NE(MouseState().find("polling rate: 1 ms"), std::string::npos) << MouseState();
+    ASSERT_NE(MouseState().find("polling rate: 2 ms"), std::string::npos) << MouseState();
     // A system tray first, so that the tray companion the configurator starts can dock.
     ASSERT_TRUE(StartTrayHost());
     const pid_t app = Start(configurator);

@@ -119,8 +119,12 @@ TEST_F(TrayTest, ListsEveryProfileWithItsProgramAndSwitchesInDeviceOrder) {
     EXPECT_EQ(profiles[3].name.view(), u"Plain");
     EXPECT_TRUE(profiles[3].program.IsEmpty());
     EXPECT_EQ(profiles[3].autoSwitch + profiles[3].showDpiOsd + profiles[3].showProfileOsd, 0);
-    for (const auto& record : profiles) {
-        EXPECT_TRUE(IsEqualGUID(record.guid, GUID_NULL)); // only GetProfileSetting fills it
+    // Each with its own identifier, also where names repeat.
+    for (INT_PTR i = 0; i < profiles.GetSize(); ++i) {
+        EXPECT_FALSE(IsEqualGUID(profiles[i].guid, GUID_NULL));
+        for (INT_PTR j = 0; j < i; ++j) {
+            EXPECT_FALSE(IsEqualGUID(profiles[i].guid, profiles[j].guid));
+        }
     }
 
     CStringArray names;
@@ -224,12 +228,16 @@ TEST_F(TrayTest, WritesProgramsAndSwitchesOfTheFirstProfileOfAName) {
     EXPECT_FALSE(devices.SetProfileProgram(u"Alpha", nullptr));
     EXPECT_FALSE(devices.SetProfileProgram(u"Nobody", &program));
 
-    // Any non-zero value sets a switch (0x10000 is not read as its low 16 bits, 0).
-    ASSERT_TRUE(devices.SetProfileSwitches(u"Plain", 0x10000, 2, 0));
+    // Each value goes as its low 16 bits: 0x10000 clears its switch, 2 sets one.
+    ASSERT_TRUE(devices.SetProfileSwitches(u"Plain", 1, 0, 1));
+    ASSERT_TRUE(devices.SetProfileSwitches(u"Plain", 0x10000, 2, 0x10000));
     ASSERT_TRUE(devices.GetProfileSetting(u"Plain", record));
-    EXPECT_EQ(record.autoSwitch, 0x1);
+    EXPECT_EQ(record.autoSwitch, 0);
     EXPECT_EQ(record.showDpiOsd, 0x2);
     EXPECT_EQ(record.showProfileOsd, 0);
+    ASSERT_TRUE(devices.SetProfileAutoSwitch(u"Plain", 1));
+    ASSERT_TRUE(devices.GetProfileSetting(u"Plain", record));
+    EXPECT_EQ(record.autoSwitch, 0x1);
     ASSERT_TRUE(devices.SetProfileAutoSwitch(u"Plain", 0));
     ASSERT_TRUE(devices.GetProfileSetting(u"Plain", record));
     EXPECT_EQ(record.autoSwitch, 0);

@@ -346,6 +346,65 @@ TEST_F(TrayDialogTest, AnActivatedWindowSwitchesToTheProfileBoundToItsProgram) {
     EXPECT_EQ(Mouse().ActiveName().view(), u"Charlie");
 }
 
+TEST_F(TrayDialogTest, AnActivatedWindowSwitchesToTheBoundProfileWhenAnotherSharesItsName) {
+    MakeProfiles({u"Bravo", u"Alpha", u"Alpha"});
+    CString image;
+    GetProcessImageName(GetCurrentProcessId(), image);
+    ASSERT_FALSE(image.IsEmpty());
+    // Only the second "Alpha" is bound to this program, switches automatically and shows its
+    // name on screen.
+    MouseHandle m;
+    GUID bound{};
+    ASSERT_EQ(m.At(2)->GetGuid(&bound), S_OK);
+    CComPtr<IProfileProperties> properties;
+    ASSERT_EQ(m.At(2)->GetFeature(IID_IProfileProperties, reinterpret_cast<void**>(&properties)),
+              S_OK);
+    std::vector<WCHAR> program(DEVICE_MAX_PROGRAM + 1, 0);
+    std::memcpy(program.data(), image.GetString(),
+                static_cast<size_t>(image.GetLength()) * sizeof(WCHAR));
+    ASSERT_EQ(properties->SetProperty(PROFILE_PROP_PROGRAM, program.data(), 0,
+                                      static_cast<DWORD>(program.size() * sizeof(WCHAR)), 0),
+              S_OK);
+    for (WORD bit : {PROFILE_SWITCH_AUTO, PROFILE_SWITCH_NAME_OSD}) {
+        const ProfileSwitchWrite on{bit, 1};
+        ASSERT_EQ(properties->SetProperty(PROFILE_PROP_SWITCHES, &on, 0, sizeof on, 0), S_OK);
+    }
+    Open();
+    ASSERT_TRUE(Run([&] { return m_dialog->GetProfiles().GetSize() == 3; }));
+    SendMessageW(m_hwnd, WM_SHELLHOOK_ACTIVATE, reinterpret_cast<WPARAM>(m_hwnd), 0);
+    CComPtr<IProfile> active;
+    ASSERT_EQ(m.manager->GetActiveProfile(&active), S_OK);
+    GUID activeGuid{};
+    ASSERT_EQ(active->GetGuid(&activeGuid), S_OK);
+    EXPECT_EQ(activeGuid, bound);
+    EXPECT_EQ(CString(m_dialog->GetOsd()->GetNameText()).view(), u"Alpha");
+}
+
+TEST_F(TrayDialogTest, AfterASwitchTheRecordIsTheActiveProfilesOwnWhenAnotherSharesItsName) {
+    MakeProfiles({u"Twin", u"Twin"});
+    MouseHandle m;
+    GUID second{};
+    ASSERT_EQ(m.At(1)->GetGuid(&second), S_OK);
+    // Only the second "Twin" shows sensitivity changes on screen.
+    CComPtr<IProfileProperties> properties;
+    ASSERT_EQ(m.At(1)->GetFeature(IID_IProfileProperties, reinterpret_cast<void**>(&properties)),
+              S_OK);
+    const ProfileSwitchWrite dpiOn{PROFILE_SWITCH_DPI_OSD, 1};
+    ASSERT_EQ(properties->SetProperty(PROFILE_PROP_SWITCHES, &dpiOn, 0, sizeof dpiOn, 0), S_OK);
+    Open();
+    // The mouse's own profile button switches to the second.
+    service::MouseControl mouse;
+    ASSERT_EQ(mouse.PressProfile(true), S_OK);
+    EXPECT_TRUE(Run([&] { return m_dialog->GetCurrentProfile().guid == second; }));
+    EXPECT_NE(m_dialog->GetCurrentProfile().showDpiOsd, 0);
+    ShowWindow(m_dialog->GetOsd()->GetSliderWindow(), SW_HIDE);
+    ASSERT_EQ(mouse.PressDpi(true), S_OK);
+    EXPECT_TRUE(Run([&] { return SliderShown(); }));
+    // The values handler reads it anew, the same one.
+    SendMessageW(m_hwnd, WM_PROFILES_VALUES_CHANGED, 0, 0);
+    EXPECT_EQ(m_dialog->GetCurrentProfile().guid, second);
+}
+
 TEST_F(TrayDialogTest, TheValuesHandlerReadsTheActiveProfileAnew) {
     MakeProfiles({u"Alpha", u"Bravo"});
     Open();
