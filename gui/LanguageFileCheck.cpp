@@ -33,14 +33,16 @@ LanguageFileDamage CheckCurrentLanguageFile() {
     const CLangTable* englishTable =
         english != LanguageTableMap.end() && english->second != current ? english->second : nullptr;
     // The keys every file should hold: those of English, or while English is in use those
-    // of the other languages, and the standard dialogs' keys.
+    // of another language (one: a program reads only the files it uses, and every file holds
+    // the same keys), and the standard dialogs' keys.
     std::vector<const CLangTable*> references;
     if (englishTable != nullptr) {
         references.push_back(englishTable);
     } else {
         for (const auto& [id, table] : LanguageTableMap) {
-            if (table != nullptr && table != current) {
+            if (table != nullptr && table != current && table->GetPairCount() > 0) {
                 references.push_back(table);
+                break;
             }
         }
     }

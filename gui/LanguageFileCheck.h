@@ -14,9 +14,9 @@ struct LanguageFileDamage {
 };
 
 // Compares the current language table with the English one (when English is current, with
-// every other language's table) and with the keys of the standard dialogs' texts. When it
-// lacks any, the English table (unless it is the damaged one) becomes its fallback, so that
-// each missing key shows its English text, and the damage is returned.
+// the first other language's table that holds texts) and with the keys of the standard dialogs'
+// texts. When it lacks any, the English table (unless it is the damaged one) becomes its fallback,
+// so that each missing key shows its English text, and the damage is returned.
 LanguageFileDamage CheckCurrentLanguageFile();
 
 // Tells the damage: a line on standard error that begins with the program's name and, when
