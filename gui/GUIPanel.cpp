@@ -86,8 +86,8 @@ int CGUIPanel::OnCreate(LPCREATESTRUCTW cs) {
         LoadSkinFile(items, skinFile, this, skinProblem);
         background = FindPanelBitmap(items, 0);
         if (skinProblem.IsEmpty()) {
-            skinProblem = FindPanelSkinProblem(items, background, this,
-                                               CString(ExeFolder) + u"xml\\" + skinFile);
+            skinProblem = FindPanelSkinProblem(
+                items, background, this, CString(ExeFolder) + u"xml\\" + skinFile, requiredItems);
         }
         // A modal run is refused and DoModal tells the user; a modeless panel is made, its
         // maker reads skinProblem.

@@ -3,9 +3,15 @@
 #include "gui/PanelBitmap.h"
 
 CString FindPanelSkinProblem(const CGUIItemList& items, const CPanelBitmap* background,
-                             const CWnd* panel, const CString& skinPath) {
+                             const CWnd* panel, const CString& skinPath,
+                             const std::vector<int>& requiredItems) {
     if (background == nullptr) {
         return skinPath;
+    }
+    for (const int id : requiredItems) {
+        if (FindGUIItemById(items, id) == nullptr) {
+            return skinPath;
+        }
     }
     const SIZE size = background->GetSize();
     for (int i = 0; i < items.GetCount(); ++i) {

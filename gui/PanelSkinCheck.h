@@ -7,10 +7,14 @@
 #include "gui/GUIItem.h"
 #include "platform/base/CString.h"
 
+#include <vector>
+
 class CPanelBitmap;
 
 // The file to tell the user about, empty when the window can be made: the skin file (at
-// skinPath) when there is no background, the background's picture when an item that stands
-// on the panel itself (its parent is panel) does not lie within it.
+// skinPath) when there is no background or an item the window cannot do without (its id in
+// requiredItems: the buttons that close it) is missing, the background's picture when an
+// item that stands on the panel itself (its parent is panel) does not lie within it.
 CString FindPanelSkinProblem(const CGUIItemList& items, const CPanelBitmap* background,
-                             const CWnd* panel, const CString& skinPath);
+                             const CWnd* panel, const CString& skinPath,
+                             const std::vector<int>& requiredItems = {});

@@ -132,8 +132,23 @@ TEST_F(BrokenSurroundingsTest, AMainSkinThatCannotBeReadIsToldAndTheProgramEndsW
     // backgrounds too small to hold the tabs, OK and Cancel: told as files that cannot be read.
     const std::filesystem::path skin = m_program / "xml" / "MainPage.xml";
     const std::filesystem::path face = m_program / "skins" / "MainBackground.bmp";
+    // And 30,000 nested unclosed buttons ahead of its own: read only in part, it lacks its
+    // tabs, OK and Cancel.
+    std::string nested;
+    {
+        std::ifstream in(skin, std::ios::binary);
+        nested.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t list = nested.find("<BUTTONLIST>");
+    ASSERT_NE(list, std::string::npos);
+    std::string buttons;
+    for (int i = 0; i < 30000; ++i) {
+        buttons += "<BUTTON name=\"BUTTON_OK\">";
+    }
+    nested.insert(list + std::string("<BUTTONLIST>").size(), buttons);
     const std::pair<std::filesystem::path, std::string> damages[] = {
         {skin, "<ITEMLIST><T>" + std::string(3000, 'x') + "</T></ITEMLIST>"},
+        {skin, nested},
         {face, popuptest::SolidBmp(1, 100000, 0x203040)},
         {face, popuptest::SolidBmp(100000, 1, 0x203040)},
         {face, popuptest::SolidBmp(16, 16, 0x203040)},
