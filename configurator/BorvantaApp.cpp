@@ -4,6 +4,7 @@
 #include "configurator/PopupBox.h"
 #include "configurator/StartUp.h"
 #include "device/IMouseDevice.h"
+#include "gui/LanguageFileCheck.h"
 #include "gui/ListPanel.h"
 #include "gui/SkinFile.h"
 #include "gui/WidgetMessages.h"
@@ -106,6 +107,8 @@ BOOL CBorvantaApp::InitInstance() {
         }
     });
     SelectLanguage(settings.languageId);
+    // A language file that lacks texts shows English in their place and is told once.
+    ReportLanguageFileDamage("Borvanta5600", CheckCurrentLanguageFile(), true);
 
     CListPanel::DefaultTemplateId() = kListPopupTemplate;
 

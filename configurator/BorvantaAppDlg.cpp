@@ -71,6 +71,11 @@ CBorvantaAppDlg::CBorvantaAppDlg(IMouseDevice* mouseDevice, IMouseConfig* mouseC
     // Without its whole main skin (tabs, OK, Cancel) the window could not be used or closed:
     // it is not made, the user is told which file failed, and the program ends.
     skinProblemText = u"$SkinFileFailedMain";
+    // Its tabs and the buttons that close it: a skin read only in part (damaged, or nested
+    // too deep) that lacks one is refused as well.
+    requiredItems = {BUTTON_ASSIGNBUTTONS, BUTTON_ADJUSTPERFORMANCE,   BUTTON_MANAGEPROFILES,
+                     BUTTON_MANAGEMACROS,  BUTTON_LIGHTINGMAINTENANCE, BUTTON_OK,
+                     BUTTON_CANCEL};
     m_icon = LoadIconW(nullptr, MAKEINTRESOURCEW(static_cast<WORD>(IDR_MAINFRAME)));
     openDocument = [this](const WCHAR* target) {
         const auto result = reinterpret_cast<INT_PTR>(

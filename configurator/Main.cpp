@@ -192,10 +192,10 @@ int main(int argc, char** argv) {
     // current now, as it would have.
     std::thread trayStarter;
     theApp.startProgram = [&trayStarter](const WCHAR* file) {
-        WCHAR folder[MAX_PATH]{};
-        GetCurrentDirectoryW(MAX_PATH, folder);
+        auto folder = std::make_unique<WCHAR[]>(kMaxPathChars);
+        GetCurrentDirectoryW(kMaxPathChars, folder.get());
         trayStarter =
-            std::thread([program = std::u16string(file), current = std::u16string(folder)] {
+            std::thread([program = std::u16string(file), current = std::u16string(folder.get())] {
                 ShellExecuteW(nullptr, u"open", program.c_str(), nullptr, current.c_str(),
                               SW_SHOWNORMAL);
             });

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -85,16 +86,18 @@ LSTATUS ReadRegistryString(WCHAR* buffer, HKEY key, const WCHAR* valueName) {
 }
 
 void InitProgramFolder() {
-    WCHAR module[MAX_PATH]{};
-    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    // Buffers for any path the system can hold: a folder past 260 characters is no error.
+    auto module = std::make_unique<WCHAR[]>(kMaxPathChars);
+    GetModuleFileNameW(nullptr, module.get(), kMaxPathChars);
     WCHAR drive[3]{};
-    WCHAR dir[256]{};
-    WCHAR name[256]{};
-    WCHAR ext[256]{};
-    _wsplitpath_s(module, drive, 3, dir, 256, name, 256, ext, 256);
-    WCHAR folder[MAX_PATH]{};
-    _wmakepath_s(folder, MAX_PATH, drive, dir, nullptr, nullptr);
-    wcscpy_s(ExeFolder, MAX_PATH, folder);
+    auto dir = std::make_unique<WCHAR[]>(kMaxPathChars);
+    auto name = std::make_unique<WCHAR[]>(kMaxPathChars);
+    auto ext = std::make_unique<WCHAR[]>(kMaxPathChars);
+    _wsplitpath_s(module.get(), drive, 3, dir.get(), kMaxPathChars, name.get(), kMaxPathChars,
+                  ext.get(), kMaxPathChars);
+    auto folder = std::make_unique<WCHAR[]>(kMaxPathChars);
+    _wmakepath_s(folder.get(), kMaxPathChars, drive, dir.get(), nullptr, nullptr);
+    wcscpy_s(ExeFolder, kMaxPathChars, folder.get());
     SetCurrentDirectoryW(ExeFolder);
 }
 

@@ -2,6 +2,7 @@
 
 #include "gui/BitmapRegion.h"
 #include "gui/LangTable.h"
+#include "gui/PanelSkinCheck.h"
 #include "gui/SkinFile.h"
 #include "platform/base/Path.h"
 #include "platform/base/WideChar.h"
@@ -83,12 +84,17 @@ int CGUIPanel::OnCreate(LPCREATESTRUCTW cs) {
         mask = nullptr;
         DeleteGUIItems(items);
         LoadSkinFile(items, skinFile, this, skinProblem);
+        background = FindPanelBitmap(items, 0);
+        if (skinProblem.IsEmpty()) {
+            skinProblem = FindPanelSkinProblem(
+                items, background, this, CString(ExeFolder) + u"xml\\" + skinFile, requiredItems);
+        }
         // A modal run is refused and DoModal tells the user; a modeless panel is made, its
         // maker reads skinProblem.
         if (!skinProblem.IsEmpty() && refuseBrokenSkin && m_modal) {
+            background = nullptr;
             return -1;
         }
-        background = FindPanelBitmap(items, 0);
         if (background != nullptr) {
             const SIZE size = background->GetSize();
             rect.right = size.cx;

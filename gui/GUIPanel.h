@@ -45,6 +45,9 @@ public:
     CString skinProblem;
     // Whether a skin problem keeps the window from being made (see DoModal).
     bool refuseBrokenSkin = true;
+    // Items the window cannot do without (its closing buttons): a skin that lacks one, such
+    // as a damaged one read only in part, counts as a skin that cannot be read.
+    std::vector<int> requiredItems;
     // The language key of the sentence the user is told before the file's path.
     const WCHAR* skinProblemText = u"$SkinFileFailedPopup";
 };

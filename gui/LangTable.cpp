@@ -72,6 +72,11 @@ CLangTable::CLangTable() {
 }
 
 CLangTable::~CLangTable() {
+    for (auto& [languageId, table] : LanguageTableMap) {
+        if (table != nullptr && table->fallback == this) {
+            table->fallback = nullptr;
+        }
+    }
     for (auto it = LanguageTableMap.begin(); it != LanguageTableMap.end();) {
         it = it->second == this ? LanguageTableMap.erase(it) : std::next(it);
     }
@@ -143,10 +148,24 @@ void CLangTable::EnsureParsed() const {
     });
 }
 
+bool CLangTable::HasKey(std::u16string_view key) const {
+    EnsureParsed();
+    return m_firstByKey.contains(NormaliseLangKey(key));
+}
+
 bool CLangTable::Lookup(const CLangTable* table, CString& out, const WCHAR* key) {
     if (table == nullptr || key == nullptr || (key[0] != u'$' && key[0] != u'#')) {
         return false;
     }
+    if (LookupOwn(table, out, key)) {
+        return true;
+    }
+    // One step only: a fallback's own fallback is not followed, so no chain can loop.
+    return table->fallback != nullptr && table->fallback != table &&
+           LookupOwn(table->fallback, out, key);
+}
+
+bool CLangTable::LookupOwn(const CLangTable* table, CString& out, const WCHAR* key) {
     table->EnsureParsed();
     const std::u16string wanted = Fold(std::u16string_view(key + 1));
     if (key[0] == u'$') {

@@ -42,8 +42,12 @@ public:
     void ParseWhenUsed(size_t byteCount, const BYTE* text);
     // "$key": the text of the first pair whose stored key (blanks removed) equals key ignoring
     // case; "#prefix": the first pair whose stored key starts with prefix. Other texts: false.
-    // Found: out is the text and the result true; else out is untouched.
+    // Found: out is the text and the result true; else out is untouched. A key the table lacks
+    // is looked up in its fallback table, when it has one.
     static bool Lookup(const CLangTable* table, CString& out, const WCHAR* key);
+    // Whether the table itself holds a pair of that stored key (compared as a "$" lookup
+    // compares it; no fallback).
+    bool HasKey(std::u16string_view key) const;
     // The first override of that item and attribute name (ignoring case), or null.
     static const LangOverride* GetOverride(const CLangTable* table, int itemId,
                                            const WCHAR* attributeName);
@@ -70,6 +74,12 @@ public:
 
     // The thread's keyboard layout when the table was loaded.
     HKL keyboardLayout = nullptr;
+    // The language text file the table was read from (the resource cache's path); empty for
+    // a table made otherwise.
+    CString filePath;
+    // Where "$" and "#" lookups go for a key this table lacks (set for a table whose file is
+    // damaged: gui/LanguageFileCheck.h); null: nowhere.
+    const CLangTable* fallback = nullptr;
 
 private:
     struct Pair {
@@ -79,6 +89,8 @@ private:
     };
 
     void AddPair(std::u16string_view key, std::u16string_view text);
+    // Lookup in this table alone.
+    static bool LookupOwn(const CLangTable* table, CString& out, const WCHAR* key);
     // Reads the bytes kept by ParseWhenUsed, once.
     void EnsureParsed() const;
 

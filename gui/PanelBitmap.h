@@ -3,6 +3,7 @@
 // from the cached picture, that is also a skin item (type 0).
 
 #include "gui/GUIItem.h"
+#include "platform/base/CString.h"
 #include "platform/framework/CGdiObject.h"
 
 class CPanelBitmap : public CBitmap, public CGUIItem {
@@ -20,6 +21,9 @@ public:
     void DeleteBitmap();
     // Width and height of the bitmap; 0, 0 without one.
     SIZE GetSize() const;
+
+    // The file the picture was read from, as the resource cache built its path.
+    CString picturePath;
 
 private:
     HBITMAP m_copy = nullptr;

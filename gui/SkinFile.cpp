@@ -286,6 +286,7 @@ bool LoadSkinPanelBitmap(CPugXmlBranch frame, CWnd* parent, const WCHAR* element
     }
     auto item = std::make_unique<CPanelBitmap>();
     item->AttachBitmap(copy);
+    item->picturePath = picture->path;
     item->id = FindSkinItemId(elementName);
     item->parent = parent;
     list.Add(std::move(item));

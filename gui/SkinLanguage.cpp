@@ -4,7 +4,11 @@
 #include "gui/xml/PugXmlArray.h"
 #include "model/NameTables.h"
 #include "platform/base/Keyboard.h"
+#include "platform/base/Path.h"
 #include "platform/base/WideChar.h"
+
+#include <filesystem>
+#include <system_error>
 
 using pug::CPugXmlBranch;
 using pug::CPugXmlBranchArray;
@@ -86,13 +90,23 @@ std::unique_ptr<CLangTable> LoadSkinLanguage(CPugXmlBranch element, CWnd* parent
         return nullptr;
     }
     const SkinResource* text = SkinResourceCache::Find(file.GetValue(), SKINRES_LANGFILE);
-    if (text == nullptr || text->GetData() == nullptr || text->size <= 0) {
+    if (text == nullptr) {
+        return nullptr;
+    }
+    // A file that is there but gives no text (empty) makes a table without pairs, so that
+    // the program can tell the file is damaged; a missing file makes none.
+    const bool hasText = text->GetData() != nullptr && text->size > 0;
+    std::error_code error;
+    if (!hasText && !std::filesystem::is_regular_file(ToNativePath(text->path), error)) {
         return nullptr;
     }
     auto table = std::make_unique<CLangTable>();
+    table->filePath = text->path;
     // The byte count is the one of this very entry: another entry with the same key (a
     // picture or font of that name) must not lend its size. Read when first used.
-    table->ParseWhenUsed(static_cast<size_t>(text->size), text->GetData());
+    if (hasText) {
+        table->ParseWhenUsed(static_cast<size_t>(text->size), text->GetData());
+    }
     table->keyboardLayout = GetKeyboardLayout(0);
     ReadFontReplacements(element, table.get());
     CPugXmlBranchArray overrides;

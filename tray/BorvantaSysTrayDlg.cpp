@@ -1,6 +1,7 @@
 #include "tray/BorvantaSysTrayDlg.h"
 
 #include "gui/LangTable.h"
+#include "gui/LanguageFileCheck.h"
 #include "gui/SkinFile.h"
 #include "model/NameTables.h"
 #include "platform/base/Path.h"
@@ -545,6 +546,10 @@ void CBorvantaSysTrayDlg::LoadLanguage() {
     if (found != LanguageTableMap.end() && found->second) {
         CurrentLangTable = found->second;
     }
+    // A language file that lacks texts shows English in their place. The configurator, which
+    // starts this program, tells the user in a message of its own; alone, this program does.
+    ReportLanguageFileDamage("BorvantaSysTray", CheckCurrentLanguageFile(),
+                             !IsConfiguratorRunning());
 }
 
 void CBorvantaSysTrayDlg::GetModuleFolder() {

@@ -11,34 +11,39 @@
 #include "platform/ui/WinUser.h"
 
 #include <memory>
+#include <vector>
 
 CPcManager thePcManager;
 
 namespace {
 
-// Room for a setting: 260 characters, read with a byte size of 510 so that the text always
-// keeps a terminator.
-constexpr DWORD kSettingChars = 260;
+// Room for the language setting: 260 characters, read with a byte size of 510 so that the
+// text always keeps a terminator.
 constexpr DWORD kSettingBytes = 510;
 
-// Reads a text value of the product key (created when missing) into buffer, which it leaves
-// terminated. False when the key or the value cannot be read.
-bool ReadProductSetting(LPCWSTR valueName, WCHAR (&buffer)[kSettingChars]) {
-    std::fill(std::begin(buffer), std::end(buffer), u'\0');
+// Reads a text value of the product key (created when missing) of at most maxBytes bytes.
+// False when the key or the value cannot be read, or the value is longer.
+bool ReadProductSetting(LPCWSTR valueName, DWORD maxBytes, CString& out) {
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, nullptr, 0, KEY_READ, nullptr, &key,
                         nullptr) != ERROR_SUCCESS) {
         return false;
     }
-    DWORD size = kSettingBytes;
-    const LSTATUS status =
-        RegQueryValueExW(key, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+    DWORD size = 0;
+    LSTATUS status = RegQueryValueExW(key, valueName, nullptr, nullptr, nullptr, &size);
+    std::vector<WCHAR> buffer(std::min(size, maxBytes) / sizeof(WCHAR) + 1, u'\0');
+    if (status == ERROR_SUCCESS) {
+        size = maxBytes;
+        status = RegQueryValueExW(key, valueName, nullptr, nullptr,
+                                  reinterpret_cast<BYTE*>(buffer.data()), &size);
+    }
     RegCloseKey(key);
     if (status != ERROR_SUCCESS) {
         return false;
     }
     // The text ends where the value's bytes end (the value need not hold a terminator).
-    buffer[std::min<DWORD>(size / DWORD{sizeof(WCHAR)}, kSettingChars - 1)] = 0;
+    buffer[std::min<size_t>(size / sizeof(WCHAR), buffer.size() - 1)] = 0;
+    out = buffer.data();
     return true;
 }
 
@@ -50,27 +55,27 @@ using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 } // namespace
 
 bool ReadLanguageSetting(CString& out) {
-    WCHAR buffer[kSettingChars];
-    if (!ReadProductSetting(u"Language", buffer)) {
+    CString language;
+    if (!ReadProductSetting(u"Language", kSettingBytes, language)) {
         return false;
     }
-    out = buffer;
+    out = language;
     return true;
 }
 
 bool LaunchConfigurator() {
-    WCHAR folder[kSettingChars];
-    if (!ReadProductSetting(u"InstallDir", folder)) {
+    // An install folder of any length the system can hold.
+    CString folder;
+    if (!ReadProductSetting(u"InstallDir", kMaxPathChars * sizeof(WCHAR), folder)) {
         return false;
     }
-    const size_t length = wcslen(folder);
-    if (length > 0 && folder[length - 1] == u'\\') {
-        folder[length - 1] = 0;
+    if (!folder.IsEmpty() && folder[folder.GetLength() - 1] == u'\\') {
+        folder = folder.Left(folder.GetLength() - 1);
     }
     // The configurator runs in its install folder. A folder that cannot be made current
     // starts nothing (a relative name would otherwise resolve in whatever folder was current
     // before), and the program is named by its full path in that folder.
-    if (folder[0] == 0 || !SetCurrentDirectoryW(folder)) {
+    if (folder.IsEmpty() || !SetCurrentDirectoryW(folder)) {
         return false;
     }
     CString program = folder;

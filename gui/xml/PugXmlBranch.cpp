@@ -11,6 +11,8 @@ namespace {
 
 const WCHAR kEmptyText[] = u"";
 
+thread_local std::uint64_t t_searchSteps = 0;
+
 std::unique_ptr<WCHAR[]> CopyText(const WCHAR* text) {
     const size_t len = text == nullptr ? 0 : wcslen(text);
     auto copy = std::make_unique<WCHAR[]>(len + 1);
@@ -34,6 +36,7 @@ template <typename Visit> void WalkBelow(PugXmlNode* start, Visit visit) {
             continue;
         }
         PugXmlNode* child = node->children[next++];
+        ++t_searchSteps;
         if (child->type == PUGXML_ELEMENT && !visit(child)) {
             return;
         }
@@ -44,6 +47,10 @@ template <typename Visit> void WalkBelow(PugXmlNode* start, Visit visit) {
 }
 
 } // namespace
+
+std::uint64_t CPugXmlBranch::SearchSteps() {
+    return t_searchSteps;
+}
 
 const WCHAR* XMLATTR::GetName() const {
     return m_attr == nullptr || m_attr->name == nullptr ? kEmptyText : m_attr->name;

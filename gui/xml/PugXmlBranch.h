@@ -7,6 +7,7 @@
 #include "gui/xml/PugXmlNode.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace pug {
 
@@ -42,6 +43,9 @@ public:
     // Appends every element below this node whose name matches, in the same order, nested
     // matches included.
     void FindAllByName(const WCHAR* name, CPugXmlBranchArray& found) const;
+    // How many nodes the searches of the calling thread have looked at so far: what loading
+    // a file costs, counted (tests and benchmarks).
+    static std::uint64_t SearchSteps();
 
     int GetAttributeCount() const;
     // Attribute i; empty handle when out of range.

@@ -144,7 +144,11 @@ private:
             if (c == u'>') {
                 ++m_p;
                 if (!instruction) {
+                    if (m_depth >= CPugXmlParser::kMaxDepth) {
+                        return false;
+                    }
                     m_current = node;
+                    ++m_depth;
                 }
                 ReadText();
                 return true;
@@ -193,6 +197,7 @@ private:
         }
         if (m_current->type != PUGXML_DOCUMENT) {
             m_current = m_current->parent;
+            --m_depth;
         }
         m_p = close + 1;
         ReadText();
@@ -413,6 +418,8 @@ private:
     unsigned m_options;
     std::deque<PugXmlNode>& m_nodes;
     PugXmlNode* m_current;
+    // Elements open above the current position (the current node's depth below the document).
+    int m_depth = 0;
     std::vector<WCHAR*> m_cuts;
     bool m_sawElement = false;
 };

@@ -21,6 +21,12 @@ public:
     // The largest skin file read, in bytes. Our skin files are a few kilobytes; the bound
     // keeps a hostile file from taking memory many times its size.
     static constexpr size_t kMaxFileBytes = size_t{2} << 20;
+    // The deepest element nesting read, the document node not counted. Our skins nest five
+    // deep; a start tag that would open an element deeper than this ends the parse there (the
+    // element itself is kept, empty), as text that cannot be read further does. With the
+    // nesting bounded, every node lies below at most this many elements, so the searches of
+    // all the elements of a file together walk at most kMaxDepth times its nodes.
+    static constexpr int kMaxDepth = 16;
 
     // Reads and parses a file (a backslash path) with the skin options. True when the file
     // gave text, whatever the parse found in it; false when it cannot be read as a file, is

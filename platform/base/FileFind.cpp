@@ -122,6 +122,8 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
          it.increment(ec)) {
         std::u16string name = FromUtf8(it->path().filename().string());
+        // A backslash of a name is a character of it, held as the backslash form holds it.
+        std::replace(name.begin(), name.end(), u'\\', kNativeBackslash);
         if (name == u"." || name == u".." || name.size() >= MAX_PATH ||
             !Matches(namePattern, name)) {
             continue;

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <utility>
 
-WCHAR ExeFolder[MAX_PATH] = {};
+WCHAR ExeFolder[kMaxPathChars] = {};
 
 namespace {
 
@@ -66,15 +66,15 @@ DWORD GetModuleFileNameW(HMODULE, WCHAR* buffer, DWORD size) {
 }
 
 void InitExeFolder() {
-    WCHAR module[MAX_PATH] = {};
+    WCHAR module[kMaxPathChars] = {};
     WCHAR drive[3] = {};
-    WCHAR dir[256] = {};
-    if (GetModuleFileNameW(nullptr, module, MAX_PATH) == 0 ||
-        _wsplitpath_s(module, drive, 3, dir, 256, nullptr, 0, nullptr, 0) != 0) {
+    WCHAR dir[kMaxPathChars] = {};
+    if (GetModuleFileNameW(nullptr, module, kMaxPathChars) == 0 ||
+        _wsplitpath_s(module, drive, 3, dir, kMaxPathChars, nullptr, 0, nullptr, 0) != 0) {
         ExeFolder[0] = 0;
         return;
     }
-    _wmakepath_s(ExeFolder, MAX_PATH, drive, dir, nullptr, nullptr);
+    _wmakepath_s(ExeFolder, kMaxPathChars, drive, dir, nullptr, nullptr);
 }
 
 void SetExeFolder(const std::filesystem::path& folder) {
@@ -82,7 +82,7 @@ void SetExeFolder(const std::filesystem::path& folder) {
     if (s.IsEmpty() || s[s.GetLength() - 1] != u'\\') {
         s += u'\\';
     }
-    wcscpy_s(ExeFolder, MAX_PATH, s.GetString());
+    wcscpy_s(ExeFolder, kMaxPathChars, s.GetString());
 }
 
 int _wsplitpath_s(const WCHAR* path, WCHAR* drive, size_t driveSize, WCHAR* dir, size_t dirSize,
@@ -174,6 +174,8 @@ std::filesystem::path ToNativePath(const WCHAR* path) {
     for (auto& c : s) {
         if (c == u'\\') {
             c = u'/';
+        } else if (c == kNativeBackslash) {
+            c = u'\\';
         }
     }
     const std::string utf8 = ToUtf8(s);
@@ -211,6 +213,7 @@ std::filesystem::path ToNativePath(const CString& path) {
 
 CString FromNativePath(const std::filesystem::path& path) {
     CString s(FromUtf8(path.string()));
+    s.Replace(u'\\', kNativeBackslash);
     s.Replace(u'/', u'\\');
     return s;
 }

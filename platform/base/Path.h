@@ -7,9 +7,14 @@
 
 #include <filesystem>
 
-// The folder of the running program, with a trailing backslash, at most 260 characters.
-// Filled by InitExeFolder (or the programs' start-up); empty before.
-extern WCHAR ExeFolder[MAX_PATH];
+// Room for any path the system hands out (PATH_MAX, 4096 bytes with the terminator), in
+// code units with the terminator: a UTF-8 byte never makes more than one code unit.
+inline constexpr DWORD kMaxPathChars = 4096;
+
+// The folder of the running program, with a trailing backslash (any folder the system can
+// hold, not only 260 characters). Filled by InitExeFolder (or the programs' start-up); empty
+// before.
+extern WCHAR ExeFolder[kMaxPathChars];
 
 // Path of the running executable in backslash form ("\home\me\Borvanta5600"), at most size
 // units with the terminator; returns the length copied, 0 on failure.
@@ -32,10 +37,16 @@ int _wmakepath_s(WCHAR* path, size_t size, const WCHAR* drive, const WCHAR* dir,
 
 // A backslash path as a native path: "\" becomes "/", a drive letter is dropped, and where
 // the exact name does not exist a name that differs only in case is used for each component.
+// kNativeBackslash becomes the backslash it stands for.
 std::filesystem::path ToNativePath(const WCHAR* path);
 std::filesystem::path ToNativePath(const CString& path);
-// A native path in the system's backslash form.
+// A native path in the system's backslash form: "/" becomes "\", and a backslash that is a
+// character of a name (a Linux folder may be called "a\b") becomes kNativeBackslash, so that
+// the separators of the backslash form are only the ones "/" gave and the program added.
 CString FromNativePath(const std::filesystem::path& path);
+// How a backslash that belongs to a native name is held in the backslash form: a code unit of
+// the private use area that no name the programs write holds.
+inline constexpr WCHAR kNativeBackslash = u'\xF05C';
 
 // Current folder, in backslash form with no trailing separator.
 BOOL SetCurrentDirectoryW(const WCHAR* path);

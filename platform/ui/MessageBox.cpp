@@ -130,6 +130,13 @@ void DrawButton(const DRAWITEMSTRUCT& dis, const BoxState& s) {
     }
 }
 
+// The text wraps at blanks, and a word wider than the box (a long file path) wraps between
+// its characters, so that no text makes the box wider than its measure.
+// What a box needs around its text: margins, the buttons and the caption bar and frame.
+constexpr int kScreenRoom = 12 + 16 + 23 + 12 + 40;
+
+constexpr UINT kTextFormat = DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX;
+
 void DrawText(const DRAWITEMSTRUCT& dis, const BoxState& s) {
     FillRect(dis.hDC, &dis.rcItem, s.face);
     auto font = reinterpret_cast<HFONT>(SendMessageW(dis.hwndItem, WM_GETFONT, 0, 0));
@@ -137,8 +144,7 @@ void DrawText(const DRAWITEMSTRUCT& dis, const BoxState& s) {
     SetBkMode(dis.hDC, TRANSPARENT);
     SetTextColor(dis.hDC, RGB(0, 0, 0));
     RECT r = dis.rcItem;
-    DrawTextW(dis.hDC, s.text.c_str(), static_cast<int>(s.text.size()), &r,
-              DT_WORDBREAK | DT_LEFT | DT_NOPREFIX);
+    DrawTextW(dis.hDC, s.text.c_str(), static_cast<int>(s.text.size()), &r, kTextFormat | DT_LEFT);
     if (oldFont) {
         SelectObject(dis.hDC, oldFont);
     }
@@ -245,7 +251,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         HGDIOBJ old = SelectObject(dc, ToGdiObj(font));
         DrawTextW(dc, s.text.empty() ? u" " : s.text.c_str(),
                   s.text.empty() ? 1 : static_cast<int>(s.text.size()), &textRect,
-                  DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+                  DT_CALCRECT | kTextFormat);
         SelectObject(dc, old);
         DeleteObject(font);
         DeleteDC(dc);
@@ -261,7 +267,11 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     const int iconSize = icon ? 32 : 0;
     const int textLeft = margin + (icon ? iconSize + 12 : 0);
     const int textWidth = static_cast<int>(textRect.right - textRect.left) + 8;
-    const int textHeight = std::max(static_cast<int>(textRect.bottom - textRect.top) + 4, iconSize);
+    // A text taller than the screen is cut so that the whole box, its caption and buttons
+    // included, stays on the screen.
+    const int tallest = std::max(iconSize, static_cast<int>(screen.cy) - kScreenRoom);
+    const int textHeight =
+        std::min(std::max(static_cast<int>(textRect.bottom - textRect.top) + 4, iconSize), tallest);
     const int buttonsWidth = static_cast<int>(s.buttons.size()) * (buttonWidth + 6) - 6;
     const int width = std::max(textLeft + textWidth + margin, buttonsWidth + 2 * margin);
     const int buttonsTop = margin + textHeight + 16;

@@ -3,6 +3,7 @@
 // ends with an error where it cannot work, and stays usable where it can.
 
 #include "AppTestSupport.h"
+#include "PopupTestSupport.h"
 #include "configurator/StartUp.h"
 #include "gui/LangTable.h"
 #include "gui/SkinResourceCache.h"
@@ -14,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,43 @@ TEST_F(BrokenSurroundingsTest, AMainSkinThatCannotBeReadIsToldAndTheProgramEndsW
         std::filesystem::copy_file(kept, file, std::filesystem::copy_options::overwrite_existing);
         SkinResourceCache::Clear();
     }
+    // A main skin damaged so that only an item list is read (no panel, no background), and
+    // backgrounds too small to hold the tabs, OK and Cancel: told as files that cannot be read.
+    const std::filesystem::path skin = m_program / "xml" / "MainPage.xml";
+    const std::filesystem::path face = m_program / "skins" / "MainBackground.bmp";
+    // And 30,000 nested unclosed buttons ahead of its own: read only in part, it lacks its
+    // tabs, OK and Cancel.
+    std::string nested;
+    {
+        std::ifstream in(skin, std::ios::binary);
+        nested.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t list = nested.find("<BUTTONLIST>");
+    ASSERT_NE(list, std::string::npos);
+    std::string buttons;
+    for (int i = 0; i < 30000; ++i) {
+        buttons += "<BUTTON name=\"BUTTON_OK\">";
+    }
+    nested.insert(list + std::string("<BUTTONLIST>").size(), buttons);
+    const std::pair<std::filesystem::path, std::string> damages[] = {
+        {skin, "<ITEMLIST><T>" + std::string(3000, 'x') + "</T></ITEMLIST>"},
+        {skin, nested},
+        {face, popuptest::SolidBmp(1, 100000, 0x203040)},
+        {face, popuptest::SolidBmp(100000, 1, 0x203040)},
+        {face, popuptest::SolidBmp(16, 16, 0x203040)},
+    };
+    for (const auto& [file, damaged] : damages) {
+        const std::filesystem::path kept = m_dir / "kept";
+        std::filesystem::copy_file(file, kept, std::filesystem::copy_options::overwrite_existing);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+        SkinResourceCache::Clear();
+        told.clear();
+        EXPECT_EQ(Run({AnswerMessageBox()}), 1) << file;
+        ASSERT_EQ(told.size(), 1u) << file;
+        EXPECT_TRUE(Names(told[0], u"$SkinFileFailedMain", file)) << ToUtf8(told[0]);
+        std::filesystem::copy_file(kept, file, std::filesystem::copy_options::overwrite_existing);
+        SkinResourceCache::Clear();
+    }
     // Whole again, it runs.
     EXPECT_EQ(Run({OnMain([](CBorvantaAppDlg& d) { d.PostMessage(WM_CLOSE); })}), 0);
     EXPECT_EQ(app.mainWindowResult, IDCANCEL);
@@ -168,3 +207,38 @@ TEST_F(BrokenSurroundingsTest, APageOrPopupSkinThatFailsIsToldAndTheRestStaysUsa
 }
 
 } // namespace
+
+TEST_F(BrokenSurroundingsTest, ADamagedLanguageFileIsToldOnceAndEnglishStandsInForItsTexts) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, kProgramRegistryKey, &key), ERROR_SUCCESS);
+    const std::u16string german = u"German";
+    RegSetValueExW(key, u"Language", 0, REG_SZ, reinterpret_cast<const BYTE*>(german.c_str()),
+                   static_cast<DWORD>((german.size() + 1) * sizeof(WCHAR)));
+    RegCloseKey(key);
+    // The German file cut after its first few texts, as a damaged copy might be.
+    const std::filesystem::path file = m_program / "lang" / "German.txt";
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.substr(0, 600);
+    SkinResourceCache::Clear();
+
+    CString tab;
+    testing::internal::CaptureStderr();
+    const int exitCode = Run({AnswerMessageBox(), OnMain([&tab](CBorvantaAppDlg& d) {
+                                  tab = TranslateText(u"$TabButtons");
+                                  d.PostMessage(WM_CLOSE);
+                              })});
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(stepsDone, 2u);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(FromUtf8(file.string())), std::u16string::npos) << ToUtf8(told[0]);
+    const std::string line = "Borvanta5600: the language file \"" + file.string() + "\" is damaged";
+    EXPECT_NE(errors.find(line), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(line), errors.rfind(line)); // once
+    // A text the cut file lacks shows in English, not as its key.
+    EXPECT_EQ(tab.str(), u"Buttons");
+}

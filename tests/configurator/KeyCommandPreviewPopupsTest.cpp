@@ -383,6 +383,9 @@ class PreviewPopupTest : public KeyPopupsTest {
 protected:
     void SetUp() override {
         KeyPopupsTest::SetUp();
+        // Room for the eleven lines and the five tiles of PreviewSkin.
+        m_folder.Write("skins/face.bmp", popuptest::SolidBmp(400, 260, 0x203040));
+        m_folder.Write("skins/mask.bmp", popuptest::SolidBmp(400, 260, 0x000000));
         ASSERT_TRUE(popuptest::ParseLanguage(m_table, u"click\r\nLeft Click\r\n"
                                                       u"SingleKey\r\nKey\r\n"
                                                       u"macro\r\nMacro\r\n"));

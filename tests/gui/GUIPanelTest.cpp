@@ -142,7 +142,30 @@ TEST_F(GUIPanelTest, AModalPanelWhoseSkinFailsTellsWhichFileAndDoesNotShow) {
                    "<GUIPANEL><BACKGROUND>face.bmp</BACKGROUND><MASK>shape.bmp</MASK>"
                    "<BUTTONLIST><BUTTON name='BUTTON_OK'><RECT right='9' bottom='9'/>"
                    "<SBMN>empty.bmp</SBMN></BUTTON></BUTTONLIST></GUIPANEL>");
+    // A panel skin damaged so that only an item list is read (its GUIPANEL and BACKGROUND
+    // gone), and backgrounds too small for the skin's OK button at (40, 20).
+    m_folder.Write(
+        "xml/OnlyItems.xml",
+        "<ITEMLIST><BUTTONLIST><BUTTON name='BUTTON_OK'><RECT left='40' top='20' "
+        "right='16' bottom='16'/><SBMN>face.bmp</SBMN><SBMO>face.bmp</SBMO><SBMD>face.bmp</SBMD>"
+        "<SBMDS>face.bmp</SBMDS></BUTTON></BUTTONLIST></ITEMLIST>");
+    const std::pair<const char*, SIZE> smallBackgrounds[] = {
+        {"tall", {1, 100000}}, {"wide", {100000, 1}}, {"tiny", {16, 16}}};
+    for (const auto& [name, size] : smallBackgrounds) {
+        m_folder.Write(std::string("skins/") + name + ".bmp",
+                       MakeBmp(size.cx, size.cy, [](int, int) { return 0xFF0000u; }));
+        m_folder.Write(std::string("xml/") + name + ".xml",
+                       std::string("<GUIPANEL><BACKGROUND>") + name +
+                           ".bmp</BACKGROUND><MASK>shape.bmp</MASK><BUTTONLIST><BUTTON "
+                           "name='BUTTON_OK'><RECT left='40' top='20' right='16' bottom='16'/>"
+                           "<SBMN>face.bmp</SBMN><SBMO>face.bmp</SBMO><SBMD>face.bmp</SBMD>"
+                           "<SBMDS>face.bmp</SBMDS></BUTTON></BUTTONLIST></GUIPANEL>");
+    }
     const std::pair<const char16_t*, std::filesystem::path> cases[] = {
+        {u"OnlyItems.xml", m_folder.Root() / "xml" / "OnlyItems.xml"},
+        {u"tall.xml", m_folder.Root() / "skins" / "tall.bmp"},
+        {u"wide.xml", m_folder.Root() / "skins" / "wide.bmp"},
+        {u"tiny.xml", m_folder.Root() / "skins" / "tiny.bmp"},
         {u"NoSuchSkin.xml", m_folder.Root() / "xml" / "NoSuchSkin.xml"},
         {u"NoBackground.xml", m_folder.Root() / "skins" / "gone.bmp"},
         {u"FolderMask.xml", m_folder.Root() / "skins" / "folder.bmp"},
@@ -166,17 +189,24 @@ TEST_F(GUIPanelTest, AModalPanelWhoseSkinFailsTellsWhichFileAndDoesNotShow) {
         EXPECT_EQ(ToNativePath(popup.skinProblem), file);
     }
 
-    // A whole skin runs as before.
-    TestPanel whole(u"Panel.xml", kTemplate, nullptr);
-    bool shown = false;
-    platform::SetModalIdleHook([&](HWND dialog) {
-        shown = dialog == whole.GetSafeHwnd();
-        EndDialog(dialog, IDOK);
-    });
-    EXPECT_EQ(whole.DoModal(), IDOK);
-    platform::SetModalIdleHook(nullptr);
-    EXPECT_TRUE(shown);
-    EXPECT_TRUE(whole.skinProblem.IsEmpty());
+    // A whole skin runs as before, also with the button inside its 60 x 40 background.
+    m_folder.Write("xml/Fits.xml",
+                   "<GUIPANEL><BACKGROUND>face.bmp</BACKGROUND><MASK>shape.bmp</MASK><BUTTONLIST>"
+                   "<BUTTON name='BUTTON_OK'><RECT left='40' top='20' right='20' bottom='20'/>"
+                   "<SBMN>face.bmp</SBMN><SBMO>face.bmp</SBMO><SBMD>face.bmp</SBMD>"
+                   "<SBMDS>face.bmp</SBMDS></BUTTON></BUTTONLIST></GUIPANEL>");
+    for (const WCHAR* skin : {u"Panel.xml", u"Fits.xml"}) {
+        TestPanel whole(skin, kTemplate, nullptr);
+        bool shown = false;
+        platform::SetModalIdleHook([&](HWND dialog) {
+            shown = dialog == whole.GetSafeHwnd();
+            EndDialog(dialog, IDOK);
+        });
+        EXPECT_EQ(whole.DoModal(), IDOK);
+        platform::SetModalIdleHook(nullptr);
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(whole.skinProblem.IsEmpty()) << ToUtf8(whole.skinProblem.GetString());
+    }
 }
 
 TEST_F(GUIPanelTest, PopupBindsItsItemsWhenItInitialises) {

@@ -228,7 +228,7 @@ TEST(PugXml, UnterminatedConstructsEndAtTheEndOfTheText) {
     EXPECT_TRUE(broken.GetRoot().FindByName(u"C").IsEmpty()); // stops where it cannot go on
 }
 
-TEST(PugXml, DeepNestingNeedsNoStack) {
+TEST(PugXml, NestingEndsTheParseAtItsBound) {
     const int depth = 200000;
     std::u16string text;
     for (int i = 0; i < depth; ++i) {
@@ -237,10 +237,25 @@ TEST(PugXml, DeepNestingNeedsNoStack) {
     text += u"<LEAF v='1'/>";
     CPugXmlParser parser;
     ASSERT_TRUE(parser.Parse(text));
-    EXPECT_EQ(Text(parser.GetRoot().FindByName(u"LEAF").FindAttribute(u"v").GetValue()), u"1");
+    // The element that would open one level too deep is kept, empty; nothing after it is.
     CPugXmlBranchArray all;
     parser.GetRoot().FindAllByName(u"D", all);
-    EXPECT_EQ(all.GetCount(), depth);
+    EXPECT_EQ(all.GetCount(), CPugXmlParser::kMaxDepth + 1);
+    EXPECT_EQ(all.GetBranch(CPugXmlParser::kMaxDepth).GetChildCount(), 0);
+    EXPECT_TRUE(parser.GetRoot().FindByName(u"LEAF").IsEmpty());
+    // Closed elements give their depth back: a second chain as deep as the first is read.
+    std::u16string chain;
+    std::u16string closing;
+    for (int i = 0; i < CPugXmlParser::kMaxDepth - 1; ++i) {
+        chain += u"<D>";
+        closing += u"</D>";
+    }
+    text = u"<R>" + chain + u"<LEAF/>" + closing + chain + u"<LEAF v='2'/>";
+    ASSERT_TRUE(parser.Parse(text));
+    CPugXmlBranchArray leaves;
+    parser.GetRoot().FindAllByName(u"LEAF", leaves);
+    ASSERT_EQ(leaves.GetCount(), 2);
+    EXPECT_EQ(Text(leaves.GetBranch(1).FindAttribute(u"v").GetValue()), u"2");
 }
 
 TEST(PugXml, TextWithoutElementsIsNotUsable) {

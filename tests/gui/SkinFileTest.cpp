@@ -212,6 +212,48 @@ TEST(SkinFile, IncompleteFramesAndFiles) {
     EXPECT_EQ(list.GetCount(), 2);
 }
 
+// A hostile skin of thousands of nested items: every item looks for its RECT below itself, so
+// the searches must not walk the rest of the file once per item.
+TEST(SkinFile, NestedItemsCostSearchStepsInProportionToTheFile) {
+    ProgramFolder folder;
+    ProbeCreators probes;
+    WritePanelBitmaps(folder);
+    const std::string head =
+        "<GUIPANEL><BACKGROUND>bg.bmp</BACKGROUND><MASK>mask.bmp</MASK><BUTTONLIST>";
+    const int count = 30000;
+    std::string nested = head;
+    for (int i = 0; i < count; ++i) {
+        nested += "<BUTTON name=\"BUTTON_OK\">";
+    }
+    folder.Write("xml/Nested.xml", nested);
+    // The same number of buttons in chains as deep as the reader takes, closed again.
+    const int chain = pug::CPugXmlParser::kMaxDepth - 2;
+    std::string chains = head;
+    for (int i = 0; i < count / chain; ++i) {
+        for (int j = 0; j < chain; ++j) {
+            chains += "<BUTTON name=\"BUTTON_OK\">";
+        }
+        chains += "<RECT left=\"1\" top=\"2\" right=\"3\" bottom=\"4\"/>";
+        for (int j = 0; j < chain; ++j) {
+            chains += "</BUTTON>";
+        }
+    }
+    chains += "</BUTTONLIST></GUIPANEL>";
+    folder.Write("xml/Chains.xml", chains);
+
+    for (const WCHAR* file : {u"Nested.xml", u"Chains.xml"}) {
+        const std::uint64_t before = pug::CPugXmlBranch::SearchSteps();
+        CGUIItemList list;
+        EXPECT_TRUE(LoadSkinFile(list, file, FakeParent()));
+        const std::uint64_t steps = pug::CPugXmlBranch::SearchSteps() - before;
+        // A few dozen walks over the whole file (the list and item names), and each node
+        // walked once more for every item it stands below.
+        EXPECT_LE(steps, std::uint64_t{64} * 2 * count) << ToUtf8(file);
+        EXPECT_GT(list.GetCount(), 2) << ToUtf8(file);
+        DeleteGUIItems(list);
+    }
+}
+
 TEST(SkinFile, FoldersEmptyKeysAndBrokenQuotesAreMissingFiles) {
     ProgramFolder folder;
     ProbeCreators probes;

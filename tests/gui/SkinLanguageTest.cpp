@@ -1,9 +1,11 @@
 #include "gui/SkinLanguage.h"
 #include "SkinTestSupport.h"
 #include "gui/LangTable.h"
+#include "gui/LanguageFileCheck.h"
 #include "gui/SkinFile.h"
 #include "gui/xml/PugXmlParser.h"
 #include "platform/base/WideChar.h"
+#include "platform/ui/StandardText.h"
 
 #include <gtest/gtest.h>
 
@@ -155,4 +157,68 @@ TEST(SkinLanguage, RectangleOverridesComeOnlyFromARectChild) {
     // The skin's rectangle stands where the language gives none; a RECT child replaces it.
     EXPECT_EQ(ReadSkinItemRect(rect, 97), (RECT{5, 6, 70, 20}));
     EXPECT_EQ(ReadSkinItemRect(rect, 95), (RECT{1, 2, 3, 4}));
+}
+
+// A damaged or emptied language file: English stands in for every text it lacks, and the
+// check names the file once; whole files are not told.
+TEST(SkinLanguage, ADamagedLanguageFileFallsBackToEnglishAndIsNamed) {
+    ProgramFolder folder;
+    folder.Write("xml/Language.xml", R"(<ITEMLIST><LANGLIST>
+        <LANG name="LANGUAGE_DEFAULT" file="English.txt"/>
+        <LANG name="LANGUAGE_GERMAN" file="German.txt"/>
+        <LANG name="LANGUAGE_FRENCH" file="French.txt"/>
+        <LANG name="LANGUAGE_RUSSIAN" file="Russian.txt"/></LANGLIST></ITEMLIST>)");
+    std::u16string english = u"English\r\n-\r\n";
+    std::u16string german = u"Deutsch\r\n-\r\n";
+    for (const platform::StandardTextEntry& entry : platform::StandardTexts()) {
+        english += std::u16string(entry.key) + u"\r\n" + entry.english + u"\r\n";
+        german += std::u16string(entry.key) + u"\r\nde\r\n";
+    }
+    english += u"OK\r\nOK\r\nTab Buttons\r\nButtons\r\n";
+    folder.Write("lang/English.txt", Utf16File(english));
+    folder.Write("lang/German.txt", Utf16File(german + u"OK\r\nOK\r\nTabButtons\r\nTasten\r\n"));
+    // One pair lost to a damaged line end (the key and its text read as one line).
+    folder.Write("lang/French.txt", Utf16File(german + u"OK\r\nOK\r\nTabButtons Boutons\r\n"));
+    folder.Write("lang/Russian.txt", "");
+
+    CGUIItemList list;
+    ASSERT_TRUE(LoadSkinFile(list, u"Language.xml", nullptr));
+    ASSERT_EQ(LanguageTableMap.count(327), 1u); // the empty file still makes a table
+
+    CurrentLangTable = LanguageTableMap[325];
+    EXPECT_TRUE(CheckCurrentLanguageFile().file.IsEmpty());
+    EXPECT_EQ(Translate(u"$TabButtons"), u"Tasten");
+
+    CurrentLangTable = LanguageTableMap[323];
+    EXPECT_EQ(Translate(u"$TabButtons"), u"$TabButtons"); // raw before the check
+    LanguageFileDamage damage = CheckCurrentLanguageFile();
+    EXPECT_EQ(ToNativePath(damage.file), folder.Root() / "lang" / "French.txt");
+    EXPECT_EQ(damage.missingKeys, 1);
+    EXPECT_EQ(Translate(u"$TabButtons"), u"Buttons");
+    EXPECT_EQ(Translate(u"$OK"), u"OK");
+
+    CurrentLangTable = LanguageTableMap[327];
+    damage = CheckCurrentLanguageFile();
+    EXPECT_EQ(ToNativePath(damage.file), folder.Root() / "lang" / "Russian.txt");
+    EXPECT_GT(damage.missingKeys, 1);
+    EXPECT_EQ(Translate(u"$TabButtons"), u"Buttons");
+    testing::internal::CaptureStderr();
+    ReportLanguageFileDamage("Probe", damage, false);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("Probe: the language file \"" +
+                        (folder.Root() / "lang" / "Russian.txt").string() + "\" is damaged"),
+              std::string::npos)
+        << told;
+
+    // English itself damaged: told against the other languages, with nothing to fall back to.
+    folder.Write("lang/English.txt", Utf16File(u"English\r\n-\r\nOK\r\nOK\r\n"));
+    DeleteGUIItems(list);
+    SkinResourceCache::Clear();
+    ASSERT_TRUE(LoadSkinFile(list, u"Language.xml", nullptr));
+    CurrentLangTable = LanguageTableMap[320];
+    damage = CheckCurrentLanguageFile();
+    EXPECT_EQ(ToNativePath(damage.file), folder.Root() / "lang" / "English.txt");
+    EXPECT_EQ(Translate(u"$TabButtons"), u"$TabButtons");
+    DeleteGUIItems(list);
+    CurrentLangTable = nullptr;
 }

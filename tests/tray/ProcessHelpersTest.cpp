@@ -145,6 +145,17 @@ TEST_F(ProcessHelpersTest, ConfiguratorStartsFromInstallFolderWithOrWithoutBacks
     EXPECT_TRUE(LaunchConfigurator());
     EXPECT_EQ(StartedIn(install), install.string());
 
+    // An install folder past 260 characters, with a backslash in a name.
+    fs::path deep = m_dir / "odd\\name";
+    while (deep.string().size() < 300) {
+        deep /= "a folder of the install";
+    }
+    MakeConfigurator(deep);
+    fs::current_path(m_oldFolder);
+    SetProductValue(u"InstallDir", FromNativePath(deep).str());
+    EXPECT_TRUE(LaunchConfigurator());
+    EXPECT_EQ(StartedIn(deep), deep.string());
+
     // An install folder without the program, and an empty value: no start, no crash.
     fs::create_directories(m_dir / "empty");
     fs::current_path(m_dir / "empty");

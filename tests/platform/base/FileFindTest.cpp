@@ -1,6 +1,7 @@
 #include "TempFolder.h"
 
 #include "platform/base/FileFind.h"
+#include "platform/base/Path.h"
 
 #include <gtest/gtest.h>
 
@@ -100,4 +101,17 @@ TEST(FileFindTest, DeleteAndAttributes) {
     EXPECT_EQ(GetFileAttributesW(dir.Path() + u"gone.qmp"), INVALID_FILE_ATTRIBUTES);
     EXPECT_FALSE(DeleteFileW(dir.Path() + u"keep"));
     EXPECT_EQ(GetFileAttributesW(dir.Path() + u"keep"), FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// In a folder whose name holds a backslash, a file whose name holds one is found, and the
+// path the program builds from its folder and the found name leads to it.
+TEST(FileFindTest, BackslashesInNamesAreCharacters) {
+    TempFolder dir;
+    const std::filesystem::path folder = dir.Native() / "save\\old";
+    std::filesystem::create_directories(folder);
+    Touch(folder / "my\\profile.qmp");
+    const CString search = FromNativePath(folder) + u"\\";
+    const auto names = FindAll(search + u"*.qmp");
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(ToNativePath(search + names[0].c_str()), folder / "my\\profile.qmp");
 }

@@ -1,3 +1,4 @@
+#include "ProcessTestSupport.h"
 #include "TempFolder.h"
 
 #include "platform/base/Path.h"
@@ -47,4 +48,44 @@ TEST(PathTest, ExeFolderAndCaseInsensitiveLookup) {
     const auto native = ToNativePath(wanted);
     EXPECT_TRUE(std::filesystem::exists(native)) << native;
     EXPECT_EQ(native.filename(), "MainPage.xml");
+}
+
+// A program copied to a folder past 260 characters whose names hold backslashes (a character
+// like any other in a Linux name) finds its own folder and the files below it.
+TEST(PathTest, AProgramFolderOfAnyLengthAndWithBackslashesInItsNames) {
+    const TempFolder dir;
+    std::filesystem::path folder = dir.Native() / "odd\\name";
+    while (folder.string().size() < 300) {
+        folder /= "a folder\\of the install " + std::to_string(folder.string().size());
+    }
+    std::filesystem::create_directories(folder / "xml");
+    std::ofstream(folder / "marker") << "x";
+    std::ofstream(folder / "xml" / "MainPage.xml") << "x";
+
+    // The separators the program adds become "/"; the backslashes of the names stay.
+    const CString backslashForm = FromNativePath(folder);
+    EXPECT_EQ(ToNativePath(backslashForm), folder);
+    EXPECT_EQ(ToNativePath(backslashForm + u"\\xml\\MainPage.xml"),
+              folder / "xml" / "MainPage.xml");
+    SetExeFolder(folder);
+    EXPECT_EQ(CString(ExeFolder), backslashForm + u"\\");
+    ASSERT_TRUE(SetCurrentDirectoryW(ExeFolder));
+    std::vector<WCHAR> current(kMaxPathChars);
+    ASSERT_GT(GetCurrentDirectoryW(kMaxPathChars, current.data()), 0u);
+    EXPECT_EQ(CString(current.data()), backslashForm);
+    std::filesystem::current_path(dir.Native());
+
+    const std::filesystem::path program = folder / "helper";
+    std::filesystem::copy_file(PROCESS_TEST_HELPER, program);
+    const std::filesystem::path answer = dir.Native() / "answer.txt";
+    const std::string command = "'" + program.string() + "' exe-folder '" + answer.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(answer);
+    std::string told;
+    std::string found;
+    std::getline(in, told);
+    std::getline(in, found);
+    EXPECT_EQ(told, (folder / "").string());
+    EXPECT_EQ(found, "1");
+    InitExeFolder();
 }

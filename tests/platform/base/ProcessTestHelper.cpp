@@ -2,7 +2,10 @@
 //   hold-mutex NAME READY-FILE   creates NAME owned, writes READY-FILE, then waits to be killed
 //   exit CODE                     ends with CODE
 //   write-args FILE ARGS...       writes the current folder and then each argument, one a line
+//   exe-folder FILE               writes its program folder (ExeFolder) as a native path, and
+//                                 whether "marker" below it is found through that folder
 #include "platform/base/Mutex.h"
+#include "platform/base/Path.h"
 #include "platform/base/WideChar.h"
 
 #include <chrono>
@@ -35,6 +38,13 @@ int main(int argc, char** argv) {
         }
         out.close();
         std::filesystem::rename(std::string(argv[2]) + ".tmp", argv[2]);
+        return 0;
+    }
+    if (mode == "exe-folder" && argc == 3) {
+        InitExeFolder();
+        std::ofstream out(argv[2]);
+        out << ToNativePath(ExeFolder).string() << "\n"
+            << std::filesystem::exists(ToNativePath(CString(ExeFolder) + u"marker")) << "\n";
         return 0;
     }
     return 1;

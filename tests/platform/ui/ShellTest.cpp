@@ -250,6 +250,41 @@ TEST_F(ShellTest, MessageBoxShowsItsButtonsAndAnswersTheChosenOne) {
     EXPECT_EQ(MessageBoxW(nullptr, u"text", nullptr, MB_YESNO | MB_DEFBUTTON2), IDNO);
 }
 
+// A message naming a path of 300 characters and more, and one of thousands: the text wraps
+// inside the box, and the whole box, its OK button included, stays on the screen.
+TEST_F(ShellTest, MessageBoxesWrapLongPathsAndStayOnTheScreen) {
+    std::u16string path = u"/tmp";
+    while (path.size() < 300) {
+        path += u"/a_long_folder_name_of_the_install";
+    }
+    const std::u16string texts[] = {u"A file of the program's skin could not be read.\n\n" + path +
+                                        u"/xml/MainPage.xml",
+                                    std::u16string(4000, u'x')};
+    for (const std::u16string& text : texts) {
+        RECT box{};
+        RECT ok{};
+        RECT label{};
+        platform::SetModalIdleHook([&](HWND dialog) {
+            GetWindowRect(dialog, &box);
+            GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
+            GetWindowRect(GetDlgItem(dialog, platform::kMessageBoxTextId), &label);
+            EndDialog(dialog, IDOK);
+        });
+        EXPECT_EQ(MessageBoxW(nullptr, text.c_str(), u"Problem", MB_OK | MB_ICONERROR), IDOK);
+        platform::SetModalIdleHook(nullptr);
+        EXPECT_GE(box.left, 0);
+        EXPECT_GE(box.top, 0);
+        EXPECT_LE(box.right, 800);
+        EXPECT_LE(box.bottom, 600);
+        EXPECT_GE(ok.left, box.left);
+        EXPECT_LE(ok.bottom, box.bottom);
+        EXPECT_GT(ok.right - ok.left, 0);
+        // The text wrapped: its label is narrower than the screen and several lines high.
+        EXPECT_LT(label.right - label.left, 800 / 2);
+        EXPECT_GT(label.bottom - label.top, 3 * 14);
+    }
+}
+
 TEST_F(ShellTest, DeviceAnnouncementsReachRegisteredWindowsAsDeviceChange) {
     std::vector<std::pair<WPARAM, std::u16string>> seen;
     Recorder::Get().SetHandler(
