@@ -1,0 +1,140 @@
+// The main window after a write that found profiles and macros another program deleted from
+// the mouse while the window was open: they leave the window, the buttons that used them show
+// what the mouse does, and the user is told once.
+
+#include "PageTestSupport.h"
+#include "device/DeviceServiceApi.h"
+#include "gui/TextItem.h"
+#include "model/Macro.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using apptest::Driver;
+
+namespace {
+
+class RemovedElsewhereTest : public pagetest::PageTest {
+protected:
+    // A second client of the service in this process.
+    template <class T> static CComPtr<T> Feature() {
+        CComPtr<IDeviceService> service;
+        CComPtr<IDevice> device;
+        CComPtr<T> feature;
+        CoCreateInstance(CLSID_DeviceService, nullptr, CLSCTX_ALL, IID_IDeviceService,
+                         reinterpret_cast<void**>(&service));
+        if (service && SUCCEEDED(service->GetDevice(0, &device))) {
+            device->GetFeature(uuidof<T>(), reinterpret_cast<void**>(&feature));
+        }
+        return feature;
+    }
+    static GUID MakeMacro(const WCHAR* name) {
+        CComPtr<IMacro> macro;
+        EXPECT_EQ(Feature<IMacroManager>()->CreateMacro(&macro), S_OK);
+        std::vector<BYTE> block(MacroEventBlockSize(1), 0);
+        const MacroEventBlockHeader header{0, 1};
+        std::memcpy(block.data(), &header, sizeof header);
+        MacroDeviceEvent delay{DEVICE_MACRO_EVENT_DELAY, {}};
+        const INT ms = 20;
+        std::memcpy(delay.data, &ms, sizeof ms);
+        std::memcpy(block.data() + sizeof header, &delay, sizeof delay);
+        EXPECT_EQ(macro->SetEvents(block.data()), S_OK);
+        EXPECT_EQ(macro->SetName(name), S_OK);
+        GUID guid{};
+        macro->GetGuid(&guid);
+        return guid;
+    }
+    static void DeleteMacro(const GUID& guid) {
+        auto manager = Feature<IMacroManager>();
+        CComPtr<IMacro> macro;
+        ASSERT_EQ(manager->GetMacroByGuid(guid, &macro), S_OK);
+        ASSERT_EQ(manager->DeleteMacro(macro), S_OK);
+    }
+    // Waits for the notice (not the writing popup), keeps its heading and presses its OK.
+    Driver::Step OnNotice(CString& heading) {
+        return [this, &heading](HWND dialog) {
+            auto* panel = dynamic_cast<CGUIPanel*>(CWnd::FromHandlePermanent(dialog));
+            if (main == nullptr || panel == nullptr || dialog == main->GetSafeHwnd() ||
+                main->writingPopup != nullptr) {
+                return false;
+            }
+            notices.emplace_back(panel->skinFile.GetString());
+            if (auto* text =
+                    dynamic_cast<CTextItem*>(FindGUIItemById(panel->items, TEXT_WARNDLG_HEADING))) {
+                heading = text->GetText();
+            }
+            const CGUIItem* ok = FindGUIItemById(panel->items, BUTTON_POPUP_OK);
+            EXPECT_NE(ok, nullptr);
+            if (ok != nullptr) {
+                apptest::ClickItem(m_display, ok->hwnd);
+            }
+            return true;
+        };
+    }
+
+    std::vector<std::u16string> notices;
+};
+
+TEST_F(RemovedElsewhereTest, WhatAnotherProgramDeletedLeavesTheWindowWithOneNotice) {
+    const GUID gone = MakeMacro(u"Gone");
+    MakeMacro(u"Stay");
+    {
+        // Button 4 of the active profile plays "Gone".
+        pagetest::MouseState setup;
+        ASSERT_TRUE(setup.read);
+        setup.config.SetButtonAssignment(4, ButtonAssignment::WithGuid(ASSIGNMENT_MACRO, gone),
+                                         setup.config.GetActiveProfile());
+        ASSERT_TRUE(setup.mouse.SyncDevice(&setup.config, SYNC_WRITE, SECTION_BUTTONS));
+        while (setup.mouse.IsWriting()) {
+            m_clock.Advance(100);
+        }
+    }
+    CString heading;
+    ButtonAssignment shown;
+    int macrosShown = -1;
+    bool goneInConfig = true;
+    std::vector<Driver::Step> steps{
+        OnMain([&](CBorvantaAppDlg& d) {
+            ASSERT_NE(d.config->FindMacroByGuid(gone, nullptr), nullptr);
+            // Another program deletes "Gone"; the user here picks another polling rate.
+            DeleteMacro(gone);
+            Click(d.performanceTab);
+            Click(d.rateButton3);
+            Click(d.applyButton);
+        }),
+        OnNotice(heading), WaitMain([&](CBorvantaAppDlg& d) {
+            if (d.device->IsWriting() || d.writingPopup != nullptr) {
+                return false;
+            }
+            goneInConfig = d.config->FindMacroByGuid(gone, nullptr) != nullptr;
+            macrosShown = d.macroList != nullptr ? d.macroList->GetCount() : -1;
+            d.config->GetButtonAssignment(shown, 4, nullptr);
+            return true;
+        }),
+        // Another change and Apply: no second notice.
+        OnMain([&](CBorvantaAppDlg& d) {
+            Click(d.rateButton1);
+            Click(d.applyButton);
+        }),
+        WaitMain([](CBorvantaAppDlg& d) {
+            return d.timerId == IDT_WRITE_APPLY && d.writingPopup == nullptr &&
+                   !d.device->IsWriting();
+        }),
+        Cancel()};
+    Run(std::move(steps));
+    EXPECT_EQ(stepsDone, 6u);
+    EXPECT_EQ(notices, std::vector<std::u16string>{u"RemovedElsewherePopup.xml"});
+    EXPECT_NE(heading.Find(u": Gone"), -1) << heading.ToUtf8();
+    EXPECT_FALSE(goneInConfig);
+    EXPECT_EQ(macrosShown, 1);
+    EXPECT_NE(shown.kind, ASSIGNMENT_MACRO);
+    // The mouse kept the deletion.
+    pagetest::MouseState after;
+    ASSERT_TRUE(after.read);
+    ASSERT_EQ(after.config.GetMacroCount(), 1);
+    EXPECT_EQ(std::u16string_view(after.config.GetMacro(0, nullptr)->GetName()), u"Stay");
+}
+
+} // namespace
