@@ -266,6 +266,32 @@ TEST_F(MouseSharedTest, WhatAnotherConfigurationDeletedStaysDeletedUnlessChanged
     EXPECT_EQ(direct.ProfileCount(), 1u);
 }
 
+TEST_F(MouseSharedTest, AnActiveProfileAnotherProgramRemovedGivesWayToTheMousesActiveOne) {
+    Direct direct;
+    const CComPtr<IProfile> second = MakeDeviceProfile(direct, u"Second");
+    CBorvantaConfig config;
+    CMouse mouse;
+    OpenAndRead(mouse, config);
+    ASSERT_EQ(config.GetActiveProfile(), config.GetProfile(0));
+    // Another program makes "Second" active and deletes the first profile.
+    auto manager = direct.Feature<IProfileManager>();
+    ASSERT_EQ(manager->SetActiveProfile(second), S_OK);
+    ASSERT_EQ(manager->DeleteProfile(direct.Profile(0)), S_OK);
+
+    config.SetPollingRate(0, nullptr);
+    EXPECT_TRUE(WriteAndWait(mouse, config, SECTION_POLLING_RATE));
+    EXPECT_EQ(direct.ProfileCount(), 1u);
+    CStringArray names;
+    ASSERT_TRUE(mouse.TakeRemovedElsewhere(&config, names));
+    ASSERT_EQ(names.GetSize(), 1);
+    EXPECT_EQ(names[0], CString(u"Profile 1"));
+    ASSERT_EQ(config.GetProfileCount(), 1);
+    EXPECT_EQ(GuidOf(config.GetActiveProfile()), Direct::GuidOf(second));
+    EXPECT_TRUE(WriteAndWait(mouse, config, SECTION_ALL));
+    EXPECT_EQ(direct.ProfileCount(), 1u);
+    EXPECT_EQ(direct.ActiveGuid(), Direct::GuidOf(second));
+}
+
 TEST_F(MouseSharedTest, AStageChosenOnTheMouseIsNotPutBackButOneChosenHereIs) {
     Direct direct;
     CBorvantaConfig config;
