@@ -76,14 +76,31 @@ void CProfileBaseline::Take(IMouseConfig& config, IMouseProfile* profile, int pa
 }
 
 bool CProfileBaseline::Differs(IMouseConfig& config, IMouseProfile* profile) const {
-    constexpr int kAll = kProperties | SECTION_SENSITIVITY | SECTION_BUTTONS | SECTION_LIGHTS;
-    if ((m_parts & kAll) != kAll) {
+    for (const int part : {kProperties, SECTION_SENSITIVITY, SECTION_BUTTONS, SECTION_LIGHTS}) {
+        if (PartDiffers(config, profile, part)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CProfileBaseline::PartDiffers(IMouseConfig& config, IMouseProfile* profile, int part) const {
+    if ((m_parts & part) != part) {
         return true;
     }
-    return !(PropertiesOf(config, profile) == m_properties) ||
-           StagesOf(config, profile) != m_stages || ActiveStageDiffers(config, profile) ||
-           CurrentDiffers(config, profile) || ButtonsOf(config, profile) != m_buttons ||
-           !(LightsOf(config, profile) == m_lights);
+    switch (part) {
+    case kProperties:
+        return !(PropertiesOf(config, profile) == m_properties);
+    case SECTION_SENSITIVITY:
+        return StagesOf(config, profile) != m_stages || ActiveStageDiffers(config, profile) ||
+               CurrentDiffers(config, profile);
+    case SECTION_BUTTONS:
+        return ButtonsOf(config, profile) != m_buttons;
+    case SECTION_LIGHTS:
+        return !(LightsOf(config, profile) == m_lights);
+    default:
+        return true;
+    }
 }
 
 bool CProfileBaseline::ActiveStageDiffers(IMouseConfig& config, IMouseProfile* profile) const {

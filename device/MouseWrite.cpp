@@ -107,9 +107,20 @@ bool CMouse::WriteAll(IMouseConfig* config, int sections) {
             activeTwin = twin;
         }
         // A profile stored by this write holds the factory settings on the device: it gets
-        // every section of the configuration's.
-        const int written =
-            fresh ? sections | SECTION_SENSITIVITY | SECTION_BUTTONS | SECTION_LIGHTS : sections;
+        // every section of the configuration's. Otherwise a part is written only when the
+        // user changed it here: what another program changed in it stays.
+        int written = sections | CProfileBaseline::kProperties;
+        if (fresh) {
+            written |= SECTION_SENSITIVITY | SECTION_BUTTONS | SECTION_LIGHTS;
+        } else if (const auto base = Known(config).profileBase.find(GuidOf(profile));
+                   base != Known(config).profileBase.end()) {
+            for (const int part : {static_cast<int>(CProfileBaseline::kProperties),
+                                   SECTION_SENSITIVITY, SECTION_BUTTONS, SECTION_LIGHTS}) {
+                if (!base->second.PartDiffers(*config, profile, part)) {
+                    written &= ~part;
+                }
+            }
+        }
         int taken = 0;
         auto note = [&](bool ok, int part) {
             if (ok) {
@@ -118,7 +129,9 @@ bool CMouse::WriteAll(IMouseConfig* config, int sections) {
                 m_writeIncomplete = true;
             }
         };
-        note(WriteProfileProperties(twin, profile), CProfileBaseline::kProperties);
+        if (written & CProfileBaseline::kProperties) {
+            note(WriteProfileProperties(twin, profile), CProfileBaseline::kProperties);
+        }
         if (written & SECTION_SENSITIVITY) {
             note(WriteSensitivity(config, profile, twin, fresh), SECTION_SENSITIVITY);
         }
@@ -202,6 +215,13 @@ CComPtr<IProfile> CMouse::TwinOf(IMouseConfig* config, IProfileManager* manager,
         return nullptr;
     }
     fresh = m_pass.storedProfiles.count(guid) != 0;
+    // The name goes with the properties, when the user changed them here (a name another
+    // program gave the profile stays otherwise).
+    const auto base = Known(config).profileBase.find(guid);
+    if (!fresh && base != Known(config).profileBase.end() &&
+        !base->second.PartDiffers(*config, profile, CProfileBaseline::kProperties)) {
+        return twin;
+    }
     const ServiceString name = NameOf(twin);
     if (!name) {
         return nullptr;

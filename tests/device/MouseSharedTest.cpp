@@ -42,6 +42,25 @@ ButtonAssignment MouseButton(const CMouse& mouse, IProfile* profile, ButtonId bu
         DeviceButton(profile, DeviceNumberOf(mouse, button)));
 }
 
+// The logo light's colour of a device profile.
+COLORREF LogoColour(IProfile* profile) {
+    auto lights = Direct::Feature<ILightCollection>(profile);
+    COLORREF logo = 0;
+    for (UINT i = 0;; ++i) {
+        CComPtr<ILight> light;
+        if (FAILED(lights->GetItem(i, &light))) {
+            break;
+        }
+        INT kind = 0;
+        CComPtr<ILightColor> colour;
+        if (SUCCEEDED(light->GetKind(&kind)) && kind == LIGHT_KIND_LOGO &&
+            SUCCEEDED(light.QueryInterface(&colour))) {
+            colour->GetColor(&logo);
+        }
+    }
+    return logo;
+}
+
 CComPtr<IProfile> DeviceProfile(Direct& direct, const GUID& guid) {
     CComPtr<IProfile> profile;
     direct.Feature<IProfileManager>()->GetProfileByGuid(guid, &profile);
@@ -166,20 +185,7 @@ TEST_F(MouseSharedTest, ButtonsFollowWhatTheUserChangedAfterAnotherProgramRemove
     EXPECT_EQ(
         ProfileOf(DeviceButton(DeviceProfile(direct, GuidOf(first)), DeviceNumberOf(mouse, 5))),
         newSecond);
-    auto lights = Direct::Feature<ILightCollection>(DeviceProfile(direct, newSecond));
-    COLORREF logo = 0;
-    for (UINT i = 0;; ++i) {
-        CComPtr<ILight> light;
-        if (FAILED(lights->GetItem(i, &light))) {
-            break;
-        }
-        INT kind = 0;
-        CComPtr<ILightColor> colour;
-        if (SUCCEEDED(light->GetKind(&kind)) && kind == LIGHT_KIND_LOGO &&
-            SUCCEEDED(light.QueryInterface(&colour))) {
-            colour->GetColor(&logo);
-        }
-    }
+    const COLORREF logo = LogoColour(DeviceProfile(direct, newSecond));
     EXPECT_EQ(logo, RGB(1, 2, 3));
     CStringArray names;
     EXPECT_FALSE(mouse.TakeRemovedElsewhere(&config, names));
@@ -264,6 +270,47 @@ TEST_F(MouseSharedTest, WhatAnotherConfigurationDeletedStaysDeletedUnlessChanged
     EXPECT_TRUE(WriteAndWait(mouseA, a, SECTION_ALL));
     EXPECT_EQ(DeviceMacroGuids(direct), std::vector<GUID>{keep});
     EXPECT_EQ(direct.ProfileCount(), 1u);
+}
+
+TEST_F(MouseSharedTest, WhatAnotherConfigurationChangedInWhatIsLeftAloneHereStays) {
+    Direct direct;
+    MakeDeviceProfile(direct, u"Second");
+    const GUID theirs = MakeDeviceMacro(direct, u"Theirs");
+    MakeDeviceMacro(direct, u"Mine");
+    CBorvantaConfig a;
+    CMouse mouseA;
+    OpenAndRead(mouseA, a);
+    CBorvantaConfig b;
+    CMouse mouseB;
+    OpenAndRead(mouseB, b);
+    // B renames "Second", gives it another logo colour and another macro's events.
+    IMouseProfile* bSecond = b.GetProfile(1);
+    b.RenameProfile(bSecond, u"Renamed");
+    b.SetLogoLightColor(RGB(9, 8, 7), b.GetProfile(1));
+    b.FindMacroByGuid(theirs, nullptr)->SetEvents(Delays({90, 91}));
+    ASSERT_TRUE(WriteAndWait(mouseB, b, SECTION_ALL));
+
+    // A changes its first profile's logo colour and its own macro, and writes everything.
+    a.SetLogoLightColor(RGB(1, 1, 1), a.GetProfile(0));
+    a.FindMacroByName(u"Mine", nullptr)->SetEvents(Delays({5}));
+    EXPECT_TRUE(WriteAndWait(mouseA, a, SECTION_ALL));
+    const CComPtr<IProfile> second = direct.Profile(1);
+    EXPECT_EQ(Direct::NameOf(second), u"Renamed");
+    EXPECT_EQ(LogoColour(second), RGB(9, 8, 7));
+    EXPECT_EQ(LogoColour(direct.Profile(0)), RGB(1, 1, 1));
+    CComPtr<IMacro> macro;
+    ASSERT_EQ(direct.Feature<IMacroManager>()->GetMacroByGuid(theirs, &macro), S_OK);
+    BYTE* block = nullptr;
+    ASSERT_EQ(macro->GetEvents(&block), S_OK);
+    std::span<const MacroDeviceEvent> events;
+    EXPECT_TRUE(GetMacroEventBlockEvents(block, events));
+    EXPECT_EQ(events.size(), 2u);
+    CoTaskMemFree(block);
+
+    // What A changes there afterwards wins (last explicit action).
+    a.SetLogoLightColor(RGB(2, 2, 2), a.GetProfile(1));
+    EXPECT_TRUE(WriteAndWait(mouseA, a, SECTION_LIGHTS));
+    EXPECT_EQ(LogoColour(direct.Profile(1)), RGB(2, 2, 2));
 }
 
 TEST_F(MouseSharedTest, AnActiveProfileAnotherProgramRemovedGivesWayToTheMousesActiveOne) {
