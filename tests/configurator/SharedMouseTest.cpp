@@ -1,11 +1,13 @@
-// The main window after a write that found profiles and macros another program deleted from
-// the mouse while the window was open: they leave the window, the buttons that used them show
-// what the mouse does, and the user is told once.
+// The main window on a mouse that other programs change while it is open: after a write that
+// found profiles and macros another program deleted, they leave the window, the buttons that
+// used them show what the mouse does, and the user is told once; a stage the mouse's own
+// button chose is not put back by an Apply of something else.
 
 #include "PageTestSupport.h"
 #include "device/DeviceServiceApi.h"
 #include "gui/TextItem.h"
 #include "model/Macro.h"
+#include "service/MouseControl.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,7 @@ using apptest::Driver;
 
 namespace {
 
-class RemovedElsewhereTest : public pagetest::PageTest {
+class SharedMouseTest : public pagetest::PageTest {
 protected:
     // A second client of the service in this process.
     template <class T> static CComPtr<T> Feature() {
@@ -77,7 +79,7 @@ protected:
     std::vector<std::u16string> notices;
 };
 
-TEST_F(RemovedElsewhereTest, WhatAnotherProgramDeletedLeavesTheWindowWithOneNotice) {
+TEST_F(SharedMouseTest, WhatAnotherProgramDeletedLeavesTheWindowWithOneNotice) {
     const GUID gone = MakeMacro(u"Gone");
     MakeMacro(u"Stay");
     {
@@ -135,6 +137,55 @@ TEST_F(RemovedElsewhereTest, WhatAnotherProgramDeletedLeavesTheWindowWithOneNoti
     ASSERT_TRUE(after.read);
     ASSERT_EQ(after.config.GetMacroCount(), 1);
     EXPECT_EQ(std::u16string_view(after.config.GetMacro(0, nullptr)->GetName()), u"Stay");
+}
+
+TEST_F(SharedMouseTest, AStageTheMouseChoseStaysAfterAnApplyOfTheProfileSwitches) {
+    INT stage = 0;
+    INT x = 0;
+    INT y = 0;
+    std::vector<Driver::Step> steps{
+        OnMain([&](CBorvantaAppDlg& d) {
+            // The mouse's stage button, then the user ticks "show profile name" and applies.
+            service::MouseControl control;
+            ASSERT_EQ(control.PressDpi(true), S_OK);
+            CComPtr<IProfile> active;
+            ASSERT_EQ(Feature<IProfileManager>()->GetActiveProfile(&active), S_OK);
+            CComPtr<IDPI> dpi;
+            active->GetFeature(IID_IDPI, reinterpret_cast<void**>(&dpi));
+            ASSERT_EQ(dpi->GetActiveStage(&stage), S_OK);
+            ASSERT_EQ(dpi->GetDpi(&x, &y), S_OK);
+            Click(d.profilesTab);
+            Click(d.profileOsdButton);
+            Click(d.applyButton);
+        }),
+        WaitMain([](CBorvantaAppDlg& d) {
+            return d.timerId == IDT_WRITE_APPLY && d.writingPopup == nullptr &&
+                   !d.device->IsWriting() && !d.applyButton->IsWindowEnabled();
+        }),
+        Cancel()};
+    Run(std::move(steps));
+    EXPECT_EQ(stepsDone, 3u);
+    CComPtr<IProfile> active;
+    ASSERT_EQ(Feature<IProfileManager>()->GetActiveProfile(&active), S_OK);
+    CComPtr<IDPI> dpi;
+    active->GetFeature(IID_IDPI, reinterpret_cast<void**>(&dpi));
+    INT after = 0;
+    ASSERT_EQ(dpi->GetActiveStage(&after), S_OK);
+    EXPECT_EQ(after, stage);
+    INT afterX = 0;
+    INT afterY = 0;
+    ASSERT_EQ(dpi->GetDpi(&afterX, &afterY), S_OK);
+    EXPECT_EQ(afterX, x);
+    EXPECT_EQ(afterY, y);
+    auto properties = [&] {
+        CComPtr<IProfileProperties> out;
+        active->GetFeature(IID_IProfileProperties, reinterpret_cast<void**>(&out));
+        return out;
+    }();
+    WORD switches = 0;
+    DWORD size = sizeof switches;
+    ASSERT_EQ(properties->GetProperty(PROFILE_PROP_SWITCHES, 0, &switches, 0, &size), S_OK);
+    EXPECT_NE(switches & PROFILE_SWITCH_NAME_OSD, 0);
 }
 
 } // namespace
