@@ -346,12 +346,64 @@ bool CBorvantaAppDlg::SaveToDevice() {
         ShowNoMouseAndClose();
         return false;
     }
+    // OK that wrote everything closes the window: nothing is left to show or tell.
+    const bool closing =
+        timerId == IDT_WRITE_AND_CLOSE && !device->IsWriting() && device->GetLastWriteResult();
+    NoticeRemovedElsewhere(!closing);
     // A write that did not reach the mouse keeps its changes pending; the user is told.
     if (!device->IsWriting() && !device->GetLastWriteResult()) {
         CBorvantaWarningDlg failed(this, u"WriteFailedPopup.xml");
         failed.DoModal();
     }
     return true;
+}
+
+void CBorvantaAppDlg::NoticeRemovedElsewhere(bool tell) {
+    CStringArray names;
+    if (device == nullptr || device->IsWriting()) {
+        return;
+    }
+    // The macro shown stays shown when it is still there.
+    const CString shownMacro = macroList != nullptr ? macroList->currentText : CString();
+    if (!device->TakeRemovedElsewhere(config, names)) {
+        return;
+    }
+    FillProfileList();
+    FillMacroList();
+    if (macroList != nullptr) {
+        int shown = 0;
+        for (int i = 0; i < config->GetMacroCount(); ++i) {
+            if (shownMacro.Compare(config->GetMacro(i, nullptr)->GetName()) == 0) {
+                shown = i;
+                break;
+            }
+        }
+        if (config->GetMacroCount() > 0) {
+            macroList->SetCurSel(shown);
+            OnMacroChosen(shown);
+        } else {
+            macroList->currentText.Empty();
+            macroList->currentSubText.Empty();
+            if (macroDisplay != nullptr) {
+                macroDisplay->ClearEvents();
+            }
+        }
+    }
+    UpdateControls();
+    if (!tell) {
+        return;
+    }
+    // The heading names them, as the notice of unread macros does (a long list is cut).
+    constexpr int kMostNameCharacters = 32;
+    CString list;
+    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+        list += (i == 0 ? u": " : u", ") + names[i];
+    }
+    if (list.GetLength() > kMostNameCharacters) {
+        list = list.Left(kMostNameCharacters - 3) + u"...";
+    }
+    CBorvantaWarningDlg notice(this, u"RemovedElsewherePopup.xml", list.GetString());
+    notice.DoModal();
 }
 
 void CBorvantaAppDlg::InitPages() {

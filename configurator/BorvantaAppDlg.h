@@ -320,6 +320,10 @@ public:
     // The first time the macros page shows after a read that could not read some of the
     // mouse's macros: a notice naming them (they stay on the mouse as they are).
     void NoticeUnreadMacros();
+    // After a write: the profiles and macros another program deleted, which the user had
+    // not changed here, leave the window (the pages show what the mouse holds), and the user
+    // is told once, unless the window is closing.
+    void NoticeRemovedElsewhere(bool tell);
     // Lighting and maintenance page (LightingPage.cpp).
     void UpdateLightingControls();
     void OnScrollLight(bool on);

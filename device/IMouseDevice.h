@@ -85,6 +85,13 @@ public:
     // 27: once IsWriting is false again, why the last write could not do all it was asked, as
     // WRITE_PROBLEM_* bits (0 when nothing stood in its way that a bit names).
     virtual DWORD GetLastWriteProblems() const = 0;
+    // 28: once IsWriting is false again, on the user-interface thread: the profiles and
+    // macros that the last write found removed from the device by another program, which the
+    // user had not changed in this configuration (so the write did not store them again), are
+    // dropped from the configuration; each button that named one takes what the device does
+    // now, and when the active profile was dropped the device's active profile becomes active.
+    // Their names go to names. False when there were none. Each is handed over once.
+    virtual BOOL TakeRemovedElsewhere(IMouseConfig* config, CStringArray& names) = 0;
 
 protected:
     IMouseDevice() = default;

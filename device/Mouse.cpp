@@ -193,6 +193,7 @@ CMouse::KnownState& CMouse::Known(const IMouseConfig* config) {
     if (m_known.config != config) {
         m_known = KnownState{};
         m_known.config = config;
+        m_followPending.clear();
     }
     return m_known;
 }
@@ -312,6 +313,7 @@ BOOL CMouse::ImportMacro(const CString& path, IMouseConfig* config) {
     macro->SetGuid(guid);
     macro->SetEvents(stored.events);
     Known(config).macros.insert(guid);
+    Known(config).macroBase[guid] = CMacroBaseline(*macro);
     return TRUE;
 }
 
@@ -373,6 +375,9 @@ BOOL CMouse::ImportProfile(const CString& path, IMouseConfig* config) {
         return FALSE;
     }
     Known(config).profiles.insert(guid);
+    Known(config).profileBase[guid].Take(*config, profile,
+                                         CProfileBaseline::kProperties | SECTION_SENSITIVITY |
+                                             SECTION_BUTTONS | SECTION_LIGHTS);
     return TRUE;
 }
 

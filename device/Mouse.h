@@ -11,12 +11,14 @@
 #include "device/DeviceCodeTables.h"
 #include "device/DeviceServiceApi.h"
 #include "device/IMouseDevice.h"
+#include "device/MouseBaseline.h"
 #include "model/IMouseConfig.h"
 #include "model/Macro.h"
 #include "platform/base/CStringArray.h"
 #include "platform/com/ComPtr.h"
 
 #include <atomic>
+#include <map>
 #include <set>
 #include <thread>
 #include <vector>
@@ -55,6 +57,7 @@ public:
     HRESULT GetServiceResult() const override { return m_serviceResult.load(); }
     BOOL GetUnreadMacros(CStringArray& names) const override;
     DWORD GetLastWriteProblems() const override { return m_writeProblems.load(); }
+    BOOL TakeRemovedElsewhere(IMouseConfig* config, CStringArray& names) override;
 
     // The single-bit button identifiers the device reported (read at initialisation).
     const std::vector<DWORD>& GetButtonBits() const { return m_buttonBits; }
@@ -93,11 +96,15 @@ private:
     // and the active profile as the configuration last had it from the mouse or gave it.
     // Anything else on the mouse (made or switched by another program, or never read) is
     // left alone by a write.
+    // With each, by identifier, what the mouse held of it when this configuration last read
+    // it or wrote it (to tell the user's changes from other programs').
     struct KnownState {
         const IMouseConfig* config = nullptr;
         std::set<GUID> profiles;
         std::set<GUID> macros;
         GUID active{};
+        std::map<GUID, CProfileBaseline> profileBase;
+        std::map<GUID, CMacroBaseline> macroBase;
     };
     // The known state of this configuration; a configuration other than the last one starts
     // with nothing known.
@@ -138,34 +145,56 @@ private:
     // active profile had to give way for that.
     bool DeleteProfilesNotIn(IMouseConfig* config, IProfileManager* manager);
     void DeleteMacrosNotIn(IMouseConfig* config, IMacroManager* manager);
+    // Where the mouse holds a profile or macro of the configuration: held (under the
+    // identifier given back), removed by another program while the user did not change it
+    // here (it is not stored again), or not to be had (the write is incomplete).
+    enum class Target { Held, Removed, Failed };
     // The profile's device twin: made for a profile without identifier, stored anew for one
-    // another program removed from the mouse (buttons naming it follow it), else found.
-    CComPtr<IProfile> TwinOf(IMouseConfig* config, IProfileManager* manager,
-                             IMouseProfile* profile);
+    // another program removed from the mouse that the user changed here (buttons naming it
+    // follow it), else found; fresh tells that it was stored by this write. Null when it was
+    // removed elsewhere (listed in m_pass) or cannot be had.
+    CComPtr<IProfile> TwinOf(IMouseConfig* config, IProfileManager* manager, IMouseProfile* profile,
+                             bool& fresh);
     // Stores the profile as a new device profile named like it; its identifier, the buttons
     // that named the old one and the known state follow. Null when the device refused.
     CComPtr<IProfile> StoreProfile(IMouseConfig* config, IProfileManager* manager,
                                    IMouseProfile* profile);
     // The identifier under which the mouse holds the profile, storing it first when it has
-    // none or the mouse no longer holds it; GUID_NULL when that failed.
-    GUID StoredProfileGuid(IMouseConfig* config, IMouseProfile* profile);
-    // The same for a macro (a macro without events is never stored: GUID_NULL).
-    GUID StoredMacroGuid(IMouseConfig* config, CMacro* macro);
+    // none, or when the mouse no longer holds it and the user changed it here.
+    Target StoredProfileGuid(IMouseConfig* config, IMouseProfile* profile, GUID& guid);
+    // The same for a macro (a macro without events is never stored: Failed).
+    Target StoredMacroGuid(IMouseConfig* config, CMacro* macro, GUID& guid);
     bool WriteProfileProperties(IProfile* device, IMouseProfile* profile);
-    bool WriteSensitivity(IMouseConfig* config, IMouseProfile* profile, IProfile* device);
-    // Writes the profile's buttons; with onlyMacrosToStore, only those that name a recorded
-    // macro the mouse does not hold yet.
+    bool WriteSensitivity(IMouseConfig* config, IMouseProfile* profile, IProfile* device,
+                          bool fresh);
+    // Writes the profile's buttons; with followOnly, only those that name a profile or macro
+    // stored anew whose buttons the mouse has not all got yet (m_followPending). Buttons
+    // naming what another program removed are left as the mouse has them.
     bool WriteButtons(IMouseConfig* config, IMouseProfile* profile, IProfile* device,
-                      bool onlyMacrosToStore);
-    // A kind-24 or kind-5 assignment naming a profile or macro of the configuration, with
-    // the identifier under which the mouse holds it now; false when it cannot be stored.
-    bool FollowStoredTarget(IMouseConfig* config, ButtonAssignment& assignment);
-    bool ResolveProfileAssignment(IMouseConfig* config, ButtonAssignment& assignment);
-    bool ResolveMacroAssignment(IMouseConfig* config, ButtonAssignment& assignment);
+                      bool followOnly);
+    // How a button's assignment goes to the mouse: ready (a profile or macro it names turned
+    // into its identifier on the mouse), left alone (it names what was removed elsewhere, or
+    // a macro never recorded), or failed.
+    enum class Resolved { Ready, LeaveAlone, Failed };
+    Resolved ResolveAssignment(IMouseConfig* config, ButtonAssignment& assignment);
+    // The identifier of the profile or macro of the configuration that the assignment names
+    // (by identifier or by name); GUID_NULL for none.
+    static GUID TargetOf(IMouseConfig* config, const ButtonAssignment& assignment);
+    // After the stores: the buttons naming what was stored anew go to the mouse, whatever
+    // the mask.
+    void WriteFollowingButtons(IMouseConfig* config);
+    // Keeps, for the window, what the mouse does now on each button that names what another
+    // program removed, and the mouse's active profile.
+    void CaptureRemovedElsewhere(IMouseConfig* config, IProfileManager* manager);
+    // Marks the write as stopped by a full mouse when the manager holds its maximum.
+    void NoteIfFull(IMacroManager* manager);
+    void NoteIfFull(IProfileManager* manager);
     bool WriteLights(IMouseConfig* config, IMouseProfile* profile, IProfile* device);
     bool WriteAcceleration(IMouseConfig* config);
     bool WritePollingRate(IMouseConfig* config);
-    bool SyncMacros(IMouseConfig* config);
+    // Writes the macros the user changed (with store) and finds those another program removed
+    // that the user left alone.
+    bool SyncMacros(IMouseConfig* config, bool store);
     bool UpdateDeviceMacro(IMacro* device, const CMacro& macro);
 
     bool WriteMacroNow(CMacro* macro);
@@ -194,4 +223,32 @@ private:
     bool m_writeIncomplete = false;
     // WRITE_PROBLEM_* bits of the last write, set by the write thread.
     std::atomic<DWORD> m_writeProblems{0};
+
+    // One write's findings (write thread): the profiles it stored (first time or anew), and
+    // those and the macros another program removed that the user left alone, with names.
+    struct WritePass {
+        std::vector<std::pair<IMouseProfile*, CComPtr<IProfile>>> twins;
+        std::set<GUID> storedProfiles;
+        std::map<GUID, CString> removedProfiles;
+        std::map<GUID, CString> removedMacros;
+    };
+    WritePass m_pass;
+    // Profiles and macros stored under a new identifier whose buttons the mouse has not all
+    // got yet; kept from write to write until it has (write thread).
+    std::set<GUID> m_followPending;
+    // What the last write found removed elsewhere, for the window to drop (handed over once
+    // by TakeRemovedElsewhere, after the write): the objects by identifier with their names,
+    // what the mouse does now on the buttons that named them, and its active profile.
+    struct CapturedButton {
+        GUID profile{};
+        ButtonId button = 0;
+        ButtonAssignment assignment;
+    };
+    struct RemovedElsewhere {
+        std::map<GUID, CString> profiles;
+        std::map<GUID, CString> macros;
+        std::vector<CapturedButton> buttons;
+        GUID deviceActive{};
+    };
+    RemovedElsewhere m_removed;
 };

@@ -34,6 +34,7 @@ bool CMouse::ReadProfileList(IMouseConfig* config) {
     // The list is read afresh: the profiles known are those read now.
     KnownState& known = Known(config);
     known.profiles.clear();
+    known.profileBase.clear();
     bool ok = true;
     for (UINT index = 0; index < static_cast<UINT>(kMaxEnumeration); ++index) {
         CComPtr<IProfile> device;
@@ -168,17 +169,21 @@ bool CMouse::ReadAll(IMouseConfig* config, int sections) {
         if (!SameGuid(activeGuid, GUID_NULL) && SameGuid(activeGuid, guid)) {
             config->SetActiveProfile(profile);
         }
-        ReadProfileProperties(device, profile);
+        // What is read is, from now on, what the mouse held before the user changed it here.
+        int taken = ReadProfileProperties(device, profile) ? CProfileBaseline::kProperties : 0;
         bool ok = true;
         if (sections & SECTION_SENSITIVITY) {
             ok = ReadSensitivity(config, device, profile);
+            taken |= ok ? SECTION_SENSITIVITY : 0;
         }
         if (ok && (sections & SECTION_BUTTONS)) {
             ok = ReadButtons(config, profile, device);
+            taken |= ok ? SECTION_BUTTONS : 0;
         }
-        if (ok && (sections & SECTION_LIGHTS)) {
-            ReadLights(config, device, profile);
+        if (ok && (sections & SECTION_LIGHTS) && ReadLights(config, device, profile)) {
+            taken |= SECTION_LIGHTS;
         }
+        known.profileBase[guid].Take(*config, profile, taken);
     }
     bool result = true;
     if (sections & SECTION_ACCELERATION) {
@@ -445,6 +450,7 @@ bool CMouse::ReadMacroList(IMouseConfig* config) {
         if (stored.converted) {
             macro->SetEvents(stored.events);
         }
+        known.macroBase[guid] = CMacroBaseline(*macro);
     }
     return true;
 }

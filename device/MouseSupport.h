@@ -104,28 +104,6 @@ inline HRESULT GetByGuid(IProfileManager* manager, const GUID& guid, IProfile** 
     return manager->GetProfileByGuid(guid, out);
 }
 
-// True when a complete listing of the manager's profiles (or macros) lacks the identifier:
-// the device no longer holds it. A listing that fails on the way proves nothing.
-template <class Object, class Manager> bool IsGoneFromDevice(Manager* manager, const GUID& guid) {
-    for (INT index = 0; index < kMaxEnumeration; ++index) {
-        CComPtr<Object> listed;
-        const HRESULT hr = GetAt(manager, static_cast<UINT>(index), &listed);
-        if (FAILED(hr) || !listed) {
-            // The end of the list (past the last index) ends a complete listing; any other
-            // failure leaves it unknown.
-            return SUCCEEDED(hr) || hr == kListEnd;
-        }
-        GUID listedGuid{};
-        if (FAILED(listed->GetGuid(&listedGuid))) {
-            return false; // cannot tell
-        }
-        if (SameGuid(listedGuid, guid)) {
-            return false;
-        }
-    }
-    return false;
-}
-
 // Every button of every profile of the configuration that names `from` by identifier with
 // kind `kind` names `to` instead.
 void ReplaceAssignedGuid(IMouseConfig* config, INT kind, const GUID& from, const GUID& to);

@@ -15,26 +15,6 @@ using namespace mousesupport;
 
 namespace {
 
-// Whether a by-name macro assignment names a macro that the configuration holds but that has
-// neither events nor a device identifier (it has never been recorded).
-bool NamesUnrecordedMacro(const IMouseConfig* config, const ButtonAssignment& assignment) {
-    const CString name = assignment.GetName();
-    const CMacro* macro = FindMacroExactFirst(*config, name.GetString());
-    return macro != nullptr && macro->GetEvents().empty() && SameGuid(macro->GetGuid(), GUID_NULL);
-}
-
-// Whether a by-name macro assignment names a recorded macro that the mouse does not hold yet:
-// while the macro was empty the button kept its previous function on the mouse, so it goes up
-// with the macro.
-bool NamesMacroToStore(const IMouseConfig* config, const ButtonAssignment& assignment) {
-    if (assignment.kind != ASSIGNMENT_MACRO_NAME) {
-        return false;
-    }
-    const CString name = assignment.GetName();
-    const CMacro* macro = FindMacroExactFirst(*config, name.GetString());
-    return macro != nullptr && !macro->GetEvents().empty() && SameGuid(macro->GetGuid(), GUID_NULL);
-}
-
 bool WriteSwitch(IProfileProperties* properties, WORD mask, BYTE value) {
     const ProfileSwitchWrite record{mask, static_cast<WORD>(value != 0 ? 1 : 0)};
     return SUCCEEDED(properties->SetProperty(PROFILE_PROP_SWITCHES, &record, 0, sizeof record, 0));
@@ -66,7 +46,11 @@ void ReplaceAssignedGuid(IMouseConfig* config, INT kind, const GUID& from, const
 
 void CMouse::WriteThreadProc(IMouseConfig* config, int sections) {
     m_writeIncomplete = false;
+    m_writeProblems.store(0);
+    m_pass = WritePass{};
+    m_removed = RemovedElsewhere{};
     const bool written = m_found.load() && WriteAll(config, sections) && !m_writeIncomplete;
+    m_pass = WritePass{};
     // Let the device settle before the connection closes.
     Sleep(kSettleMs);
     m_lastWriteResult.store(written, std::memory_order_release);
@@ -93,7 +77,13 @@ bool CMouse::WriteAll(IMouseConfig* config, int sections) {
     IMouseProfile* const activeProfile = config->GetActiveProfile();
     const bool activeChosen =
         activeProfile != nullptr && !SameGuid(GuidOf(activeProfile), Known(config).active);
+
+    // What the user deleted goes first, so that a full mouse has room for what is new.
     const bool activeMoved = DeleteProfilesNotIn(config, manager);
+    const CComPtr<IMacroManager> macros = DeviceFeature<IMacroManager>();
+    if (macros) {
+        DeleteMacrosNotIn(config, macros);
+    }
 
     CComPtr<IProfile> activeTwin;
     const INT profileCount = config->GetProfileCount();
@@ -102,32 +92,56 @@ bool CMouse::WriteAll(IMouseConfig* config, int sections) {
         if (profile == nullptr) {
             continue;
         }
-        const CComPtr<IProfile> twin = TwinOf(config, manager, profile);
+        bool fresh = false;
+        const CComPtr<IProfile> twin = TwinOf(config, manager, profile, fresh);
         if (!twin) {
-            m_writeIncomplete = true; // this profile's changes did not reach the device
+            // A profile another program removed, which the user left alone, stays removed;
+            // any other missing twin means this profile's changes did not reach the device.
+            if (m_pass.removedProfiles.count(GuidOf(profile)) == 0) {
+                m_writeIncomplete = true;
+            }
             continue;
         }
-        if (!WriteProfileProperties(twin, profile)) {
-            m_writeIncomplete = true;
-        }
+        m_pass.twins.emplace_back(profile, twin);
         if (profile == activeProfile) {
             activeTwin = twin;
         }
-        if ((sections & SECTION_SENSITIVITY) && !WriteSensitivity(config, profile, twin)) {
-            m_writeIncomplete = true;
+        // A profile stored by this write holds the factory settings on the device: it gets
+        // every section of the configuration's. Otherwise a part is written only when the
+        // user changed it here: what another program changed in it stays.
+        int written = sections | CProfileBaseline::kProperties;
+        if (fresh) {
+            written |= SECTION_SENSITIVITY | SECTION_BUTTONS | SECTION_LIGHTS;
+        } else if (const auto base = Known(config).profileBase.find(GuidOf(profile));
+                   base != Known(config).profileBase.end()) {
+            for (const int part : {static_cast<int>(CProfileBaseline::kProperties),
+                                   SECTION_SENSITIVITY, SECTION_BUTTONS, SECTION_LIGHTS}) {
+                if (!base->second.PartDiffers(*config, profile, part)) {
+                    written &= ~part;
+                }
+            }
         }
-        if ((sections & SECTION_BUTTONS) && !WriteButtons(config, profile, twin, false)) {
-            m_writeIncomplete = true;
+        int taken = 0;
+        auto note = [&](bool ok, int part) {
+            if (ok) {
+                taken |= part;
+            } else {
+                m_writeIncomplete = true;
+            }
+        };
+        if (written & CProfileBaseline::kProperties) {
+            note(WriteProfileProperties(twin, profile), CProfileBaseline::kProperties);
         }
-        // A write of the macros alone still takes the buttons that name a macro it stores for
-        // the first time, which could not be written while that macro was empty.
-        if (!(sections & SECTION_BUTTONS) && (sections & SECTION_MACROS) &&
-            !WriteButtons(config, profile, twin, true)) {
-            m_writeIncomplete = true;
+        if (written & SECTION_SENSITIVITY) {
+            note(WriteSensitivity(config, profile, twin, fresh), SECTION_SENSITIVITY);
         }
-        if ((sections & SECTION_LIGHTS) && !WriteLights(config, profile, twin)) {
-            m_writeIncomplete = true;
+        if (written & SECTION_BUTTONS) {
+            note(WriteButtons(config, profile, twin, false), SECTION_BUTTONS);
         }
+        if (written & SECTION_LIGHTS) {
+            note(WriteLights(config, profile, twin), SECTION_LIGHTS);
+        }
+        Known(config).profileBase[GuidOf(profile)].Take(*config, profile, taken);
     }
 
     // Each device-wide section sets the result in turn; a failed one also marks the write
@@ -142,17 +156,25 @@ bool CMouse::WriteAll(IMouseConfig* config, int sections) {
         m_writeIncomplete = m_writeIncomplete || !result;
     }
 
-    const CComPtr<IMacroManager> macros = DeviceFeature<IMacroManager>();
     if (!macros) {
         return false;
     }
-    DeleteMacrosNotIn(config, macros);
+    const bool macrosWritten = SyncMacros(config, (sections & SECTION_MACROS) != 0);
     if (sections & SECTION_MACROS) {
-        result = SyncMacros(config);
+        result = macrosWritten;
+    }
+    // Then the buttons naming what was stored anew (or for the first time), whatever the
+    // mask: every button the window shows is the mouse's.
+    WriteFollowingButtons(config);
+    if (!m_pass.removedProfiles.empty() || !m_pass.removedMacros.empty()) {
+        CaptureRemovedElsewhere(config, manager);
     }
 
     if (!activeTwin) {
-        return false;
+        // An active profile another program removed is dropped by the window, which then
+        // follows the device's active profile: that is no failure.
+        return activeProfile != nullptr &&
+               m_pass.removedProfiles.count(GuidOf(activeProfile)) != 0 && result;
     }
     // Also when deleting a profile the user dropped made the device give up its active one.
     if (activeChosen || activeMoved) {
@@ -166,18 +188,39 @@ bool CMouse::WriteAll(IMouseConfig* config, int sections) {
 }
 
 CComPtr<IProfile> CMouse::TwinOf(IMouseConfig* config, IProfileManager* manager,
-                                 IMouseProfile* profile) {
+                                 IMouseProfile* profile, bool& fresh) {
     const GUID guid = GuidOf(profile);
-    // A profile that another program removed from the mouse is stored anew, as a new
-    // profile would be: the configuration still holds it, and without this every later
-    // write would fail on it. A profile that is listed but cannot be opened stays a failure
-    // of this write.
-    if (SameGuid(guid, GUID_NULL) || IsGoneFromDevice<IProfile>(manager, guid)) {
+    fresh = false;
+    if (SameGuid(guid, GUID_NULL)) {
+        fresh = true;
         return StoreProfile(config, manager, profile);
     }
-    CComPtr<IProfile> twin;
-    if (FAILED(manager->GetProfileByGuid(guid, &twin)) || !twin) {
+    if (m_pass.removedProfiles.count(guid) != 0) {
         return nullptr;
+    }
+    CComPtr<IProfile> twin;
+    const HRESULT found = manager->GetProfileByGuid(guid, &twin);
+    if (found == kListEnd) {
+        // Another program removed it from the mouse. The user's changes to it are stored
+        // anew (buttons naming it follow); one the user left alone stays removed.
+        const auto base = Known(config).profileBase.find(guid);
+        if (base != Known(config).profileBase.end() && !base->second.Differs(*config, profile)) {
+            m_pass.removedProfiles[guid] = profile->GetName();
+            return nullptr;
+        }
+        fresh = true;
+        return StoreProfile(config, manager, profile);
+    }
+    if (FAILED(found) || !twin) {
+        return nullptr;
+    }
+    fresh = m_pass.storedProfiles.count(guid) != 0;
+    // The name goes with the properties, when the user changed them here (a name another
+    // program gave the profile stays otherwise).
+    const auto base = Known(config).profileBase.find(guid);
+    if (!fresh && base != Known(config).profileBase.end() &&
+        !base->second.PartDiffers(*config, profile, CProfileBaseline::kProperties)) {
+        return twin;
     }
     const ServiceString name = NameOf(twin);
     if (!name) {
@@ -189,21 +232,45 @@ CComPtr<IProfile> CMouse::TwinOf(IMouseConfig* config, IProfileManager* manager,
     return twin;
 }
 
+void CMouse::NoteIfFull(IMacroManager* manager) {
+    UINT count = 0;
+    if (SUCCEEDED(manager->GetMacroCount(&count)) && count >= DEVICE_MAX_MACROS) {
+        m_writeProblems.fetch_or(WRITE_PROBLEM_MACROS_FULL);
+    }
+}
+
+void CMouse::NoteIfFull(IProfileManager* manager) {
+    UINT count = 0;
+    if (SUCCEEDED(manager->GetProfileCount(&count)) && count >= DEVICE_MAX_PROFILES) {
+        m_writeProblems.fetch_or(WRITE_PROBLEM_PROFILES_FULL);
+    }
+}
+
 CComPtr<IProfile> CMouse::StoreProfile(IMouseConfig* config, IProfileManager* manager,
                                        IMouseProfile* profile) {
     CComPtr<IProfile> created;
     GUID guid{};
-    if (FAILED(manager->CreateProfile(&created)) || !created || FAILED(created->GetGuid(&guid))) {
+    if (FAILED(manager->CreateProfile(&created)) || !created) {
+        NoteIfFull(manager);
+        return nullptr;
+    }
+    if (FAILED(created->GetGuid(&guid))) {
         return nullptr;
     }
     const GUID old = GuidOf(profile);
     profile->SetGuid(guid);
     KnownState& known = Known(config);
     known.profiles.insert(guid);
+    m_pass.storedProfiles.insert(guid);
+    m_followPending.insert(guid);
     if (!SameGuid(old, GUID_NULL)) {
         // The buttons that named the removed profile name the one stored in its place.
         known.profiles.erase(old);
+        known.profileBase.erase(old);
         ReplaceAssignedGuid(config, ASSIGNMENT_PROFILE, old, guid);
+        for (auto& [key, base] : known.profileBase) {
+            base.ReplaceGuid(ASSIGNMENT_PROFILE, old, guid);
+        }
         if (SameGuid(known.active, old)) {
             known.active = guid;
         }
@@ -212,42 +279,6 @@ CComPtr<IProfile> CMouse::StoreProfile(IMouseConfig* config, IProfileManager* ma
         return nullptr;
     }
     return created;
-}
-
-GUID CMouse::StoredProfileGuid(IMouseConfig* config, IMouseProfile* profile) {
-    const CComPtr<IProfileManager> manager = DeviceFeature<IProfileManager>();
-    if (!manager) {
-        return GUID_NULL;
-    }
-    const GUID guid = GuidOf(profile);
-    if (!SameGuid(guid, GUID_NULL) && !IsGoneFromDevice<IProfile>(manager.Get(), guid)) {
-        return guid;
-    }
-    return StoreProfile(config, manager, profile) ? GuidOf(profile) : GUID_NULL;
-}
-
-GUID CMouse::StoredMacroGuid(IMouseConfig* config, CMacro* macro) {
-    const CComPtr<IMacroManager> manager = DeviceFeature<IMacroManager>();
-    if (!manager) {
-        return GUID_NULL;
-    }
-    const GUID old = macro->GetGuid();
-    if (!SameGuid(old, GUID_NULL) && !IsGoneFromDevice<IMacro>(manager.Get(), old)) {
-        return old;
-    }
-    // A macro without identifier, or one another program removed from the mouse, is stored
-    // (again); the buttons that named the removed one follow it.
-    if (!WriteMacroNow(macro) || SameGuid(macro->GetGuid(), GUID_NULL)) {
-        return GUID_NULL;
-    }
-    const GUID guid = macro->GetGuid();
-    KnownState& known = Known(config);
-    known.macros.insert(guid);
-    if (!SameGuid(old, GUID_NULL)) {
-        known.macros.erase(old);
-        ReplaceAssignedGuid(config, ASSIGNMENT_MACRO, old, guid);
-    }
-    return guid;
 }
 
 bool CMouse::DeleteProfilesNotIn(IMouseConfig* config, IProfileManager* manager) {
@@ -286,6 +317,7 @@ bool CMouse::DeleteProfilesNotIn(IMouseConfig* config, IProfileManager* manager)
         }
         if (SUCCEEDED(hr)) {
             known.profiles.erase(guid);
+            known.profileBase.erase(guid);
             --index; // the next profile moved to this index
         } else {
             m_writeIncomplete = true; // the device keeps a profile the configuration dropped
@@ -295,23 +327,22 @@ bool CMouse::DeleteProfilesNotIn(IMouseConfig* config, IProfileManager* manager)
 }
 
 void CMouse::DeleteMacrosNotIn(IMouseConfig* config, IMacroManager* manager) {
+    // Only a macro this configuration read (or stored) and no longer holds goes: one
+    // another program made, or one the read could not take, stays. Each is looked up by its
+    // identifier.
     KnownState& known = Known(config);
-    INT steps = 0;
-    for (INT index = 0; index >= 0 && steps < kMaxEnumeration; ++index, ++steps) {
+    std::vector<GUID> dropped;
+    for (const GUID& guid : known.macros) {
+        if (config->FindMacroByGuid(guid, nullptr) == nullptr) {
+            dropped.push_back(guid);
+        }
+    }
+    for (const GUID& guid : dropped) {
         CComPtr<IMacro> macro;
-        if (FAILED(manager->GetMacro(static_cast<UINT>(index), &macro)) || !macro) {
-            break;
-        }
-        // Only a macro this configuration read (or stored) and no longer holds goes: one
-        // another program made, or one the read could not take, stays.
-        GUID guid{};
-        if (FAILED(macro->GetGuid(&guid)) || known.macros.count(guid) == 0 ||
-            config->FindMacroByGuid(guid, nullptr) != nullptr) {
-            continue;
-        }
-        if (SUCCEEDED(manager->DeleteMacro(macro))) {
+        const HRESULT hr = manager->GetMacroByGuid(guid, &macro);
+        if (hr == kListEnd || (SUCCEEDED(hr) && macro && SUCCEEDED(manager->DeleteMacro(macro)))) {
             known.macros.erase(guid);
-            --index;
+            known.macroBase.erase(guid);
         } else {
             m_writeIncomplete = true; // the device keeps a macro the configuration dropped
         }
@@ -367,7 +398,8 @@ bool CMouse::WriteProfileProperties(IProfile* device, IMouseProfile* profile) {
     return made && last && programWritten;
 }
 
-bool CMouse::WriteSensitivity(IMouseConfig* config, IMouseProfile* profile, IProfile* device) {
+bool CMouse::WriteSensitivity(IMouseConfig* config, IMouseProfile* profile, IProfile* device,
+                              bool fresh) {
     const CComPtr<IDPI> dpi = ProfileFeature<IDPI>(device);
     if (!dpi) {
         return false;
@@ -385,25 +417,40 @@ bool CMouse::WriteSensitivity(IMouseConfig* config, IMouseProfile* profile, IPro
     }
     const bool stagesWritten = SUCCEEDED(
         dpi->SetStages(static_cast<INT>(count), stages.empty() ? nullptr : stages.data()));
-    const LONG wanted = config->GetActiveStage(profile);
-    INT deviceStage = 0;
+    // The active stage, like the active profile, is written only when the user chose it
+    // here: a stage the mouse's own button (or another program) chose stays. So is the
+    // current sensitivity, unless the user changed it here.
+    const KnownState& known = Known(config);
+    const auto base = known.profileBase.find(GuidOf(profile));
+    const bool baseKnown = !fresh && base != known.profileBase.end();
+    const bool stageChosen = !baseKnown || base->second.ActiveStageDiffers(*config, profile);
+    const bool currentChanged =
+        stageChosen || !baseKnown || base->second.CurrentDiffers(*config, profile);
     bool activeWritten = true;
-    if (SUCCEEDED(dpi->GetActiveStage(&deviceStage)) && deviceStage != wanted) {
-        activeWritten = SUCCEEDED(dpi->SetActiveStage(wanted));
+    if (stageChosen) {
+        const LONG wanted = config->GetActiveStage(profile);
+        INT deviceStage = 0;
+        if (SUCCEEDED(dpi->GetActiveStage(&deviceStage)) && deviceStage != wanted) {
+            activeWritten = SUCCEEDED(dpi->SetActiveStage(wanted));
+        }
     }
-    INT x = 0;
-    INT y = 0;
-    if (config->GetSeparateXY(profile)) {
-        x = config->GetDpiX(profile);
-        y = config->GetDpiY(profile);
-    } else {
-        x = y = config->GetDpi(profile);
+    bool currentWritten = true;
+    if (currentChanged) {
+        INT x = 0;
+        INT y = 0;
+        if (config->GetSeparateXY(profile)) {
+            x = config->GetDpiX(profile);
+            y = config->GetDpiY(profile);
+        } else {
+            x = y = config->GetDpi(profile);
+        }
+        currentWritten = SUCCEEDED(dpi->SetDpi(x, y));
     }
-    return SUCCEEDED(dpi->SetDpi(x, y)) && stagesWritten && activeWritten;
+    return currentWritten && stagesWritten && activeWritten;
 }
 
 bool CMouse::WriteButtons(IMouseConfig* config, IMouseProfile* profile, IProfile* device,
-                          bool onlyMacrosToStore) {
+                          bool followOnly) {
     if (config == nullptr || profile == nullptr || device == nullptr) {
         return false;
     }
@@ -416,26 +463,15 @@ bool CMouse::WriteButtons(IMouseConfig* config, IMouseProfile* profile, IProfile
         const ButtonId button = m_tables.FindButtonIdByBit(bit);
         ButtonAssignment assignment;
         config->GetButtonAssignment(assignment, button, profile);
-        if (onlyMacrosToStore && !NamesMacroToStore(config, assignment)) {
-            continue;
-        }
-        if (!FollowStoredTarget(config, assignment)) {
-            result = false;
-            continue;
-        }
-        if (assignment.kind == ASSIGNMENT_PROFILE_NAME &&
-            !ResolveProfileAssignment(config, assignment)) {
-            result = false;
-            continue;
-        }
-        if (assignment.kind == ASSIGNMENT_MACRO_NAME &&
-            !ResolveMacroAssignment(config, assignment)) {
-            // A macro with no events yet is never put on the device, so a button naming it
-            // keeps its previous function there until the macro is recorded. That is no
-            // failed write: writing again could not change it.
-            if (!NamesUnrecordedMacro(config, assignment)) {
-                result = false;
+        if (followOnly) {
+            const GUID target = TargetOf(config, assignment);
+            if (SameGuid(target, GUID_NULL) || m_followPending.count(target) == 0) {
+                continue;
             }
+        }
+        const Resolved resolved = ResolveAssignment(config, assignment);
+        if (resolved != Resolved::Ready) {
+            result = result && resolved == Resolved::LeaveAlone;
             continue;
         }
         const DeviceButtonAssignment record = m_tables.AssignmentToDevice(assignment, button);
@@ -444,61 +480,6 @@ bool CMouse::WriteButtons(IMouseConfig* config, IMouseProfile* profile, IProfile
         }
     }
     return result;
-}
-
-bool CMouse::FollowStoredTarget(IMouseConfig* config, ButtonAssignment& assignment) {
-    // A button naming a profile or macro of the configuration by identifier names it where
-    // the mouse holds it now: one another program removed is stored again first, and the
-    // button follows it to its new identifier. Identifiers the configuration does not hold
-    // are written as they are.
-    if (assignment.kind == ASSIGNMENT_PROFILE) {
-        if (IMouseProfile* target = config->FindProfileByGuid(assignment.GetGuid())) {
-            const GUID guid = StoredProfileGuid(config, target);
-            if (SameGuid(guid, GUID_NULL)) {
-                return false;
-            }
-            assignment = ButtonAssignment::WithGuid(ASSIGNMENT_PROFILE, guid);
-        }
-    } else if (assignment.kind == ASSIGNMENT_MACRO) {
-        if (CMacro* target = config->FindMacroByGuid(assignment.GetGuid(), nullptr)) {
-            const GUID guid = StoredMacroGuid(config, target);
-            if (SameGuid(guid, GUID_NULL)) {
-                return false;
-            }
-            assignment = ButtonAssignment::WithGuid(ASSIGNMENT_MACRO, guid);
-        }
-    }
-    return true;
-}
-
-bool CMouse::ResolveProfileAssignment(IMouseConfig* config, ButtonAssignment& assignment) {
-    // The profile of exactly that name first, then one that matches ignoring case, as the
-    // pages resolve it: two profiles whose names differ only in case are two profiles.
-    const CString name = assignment.GetName();
-    IMouseProfile* target = FindProfileExactFirst(*config, name.GetString());
-    if (target == nullptr) {
-        return false;
-    }
-    const GUID guid = StoredProfileGuid(config, target);
-    if (SameGuid(guid, GUID_NULL)) {
-        return false;
-    }
-    assignment = ButtonAssignment::WithGuid(ASSIGNMENT_PROFILE, guid);
-    return true;
-}
-
-bool CMouse::ResolveMacroAssignment(IMouseConfig* config, ButtonAssignment& assignment) {
-    const CString name = assignment.GetName();
-    CMacro* macro = FindMacroExactFirst(*config, name.GetString());
-    if (macro == nullptr) {
-        return false;
-    }
-    const GUID guid = StoredMacroGuid(config, macro);
-    if (SameGuid(guid, GUID_NULL)) {
-        return false;
-    }
-    assignment = ButtonAssignment::WithGuid(ASSIGNMENT_MACRO, guid);
-    return true;
 }
 
 bool CMouse::WriteLights(IMouseConfig* config, IMouseProfile* profile, IProfile* device) {
@@ -576,39 +557,54 @@ bool CMouse::WritePollingRate(IMouseConfig* config) {
     return rate && SUCCEEDED(rate->Set(value));
 }
 
-bool CMouse::SyncMacros(IMouseConfig* config) {
+bool CMouse::SyncMacros(IMouseConfig* config, bool store) {
     const CComPtr<IMacroManager> manager = DeviceFeature<IMacroManager>();
     if (!manager) {
         return false;
     }
+    KnownState& known = Known(config);
     const INT count = config->GetMacroCount();
     for (INT index = 0; index < count; ++index) {
         CMacro* macro = config->GetMacro(index, nullptr);
         if (macro == nullptr) {
             continue;
         }
-        // A macro the device still holds is updated in place, so that buttons pointing at
-        // its identifier keep pointing at it; only a macro the device lacks is created (and
-        // the buttons that named it follow).
         const GUID before = macro->GetGuid();
-        if (SameGuid(before, GUID_NULL) || IsGoneFromDevice<IMacro>(manager.Get(), before)) {
-            if (!macro->GetEvents().empty() &&
-                SameGuid(StoredMacroGuid(config, macro), GUID_NULL)) {
+        const auto base = known.macroBase.find(before);
+        const bool changed = base == known.macroBase.end() || base->second.Differs(*macro);
+        GUID guid{};
+        if (SameGuid(before, GUID_NULL)) {
+            // A new macro is stored (one without events never is).
+            if (store && !macro->GetEvents().empty() &&
+                StoredMacroGuid(config, macro, guid) != Target::Held) {
                 m_writeIncomplete = true;
             }
             continue;
         }
-        CComPtr<IMacro> device;
-        if (FAILED(manager->GetMacroByGuid(before, &device)) || !device) {
-            m_writeIncomplete = true; // listed, but it cannot be opened
+        if (!changed || !store) {
+            // Left alone here: the mouse's copy stands. Only whether another program removed
+            // it is looked up (one transaction), so that the window can drop it.
+            if (!changed) {
+                StoredMacroGuid(config, macro, guid);
+            }
             continue;
         }
-        CMacro stored;
-        const bool same = ReadMacroNow(before, &stored) && stored.IsSame(*macro) &&
-                          std::u16string_view(stored.GetName()) == macro->GetName();
-        if (!same && !UpdateDeviceMacro(device, *macro)) {
-            m_writeIncomplete = true;
+        // Changed here: a macro the device still holds is updated in place, so that buttons
+        // naming its identifier keep naming it; one another program removed is stored anew
+        // (and the buttons that named it follow).
+        CComPtr<IMacro> device;
+        const HRESULT hr = manager->GetMacroByGuid(before, &device);
+        if (hr == kListEnd) {
+            if (StoredMacroGuid(config, macro, guid) != Target::Held) {
+                m_writeIncomplete = true;
+            }
+            continue;
         }
+        if (FAILED(hr) || !device || !UpdateDeviceMacro(device, *macro)) {
+            m_writeIncomplete = true;
+            continue;
+        }
+        known.macroBase[before] = CMacroBaseline(*macro);
     }
     return true; // failures of single macros count as an incomplete write
 }
@@ -644,6 +640,7 @@ BOOL CMouse::WriteMacro(CMacro* macro) {
     // Put there through this object: a later write deletes it once the configuration it
     // belongs to no longer holds it.
     m_known.macros.insert(macro->GetGuid());
+    m_known.macroBase[macro->GetGuid()] = CMacroBaseline(*macro);
     return TRUE;
 }
 

@@ -21,7 +21,10 @@ HRESULT MouseControl::PressDpi(bool up) {
             return E_NOT_CONNECTED;
         }
         auto p = tx.Profile(d.active);
-        if (!p || p->stages.empty()) {
+        if (!p) {
+            return MOUSE_E_NO_PROFILE;
+        }
+        if (p->stages.empty()) {
             return E_NOT_FOUND;
         }
         const INT count = static_cast<INT>(p->stages.size());
@@ -49,7 +52,7 @@ HRESULT MouseControl::PressProfile(bool up) {
         }
         const auto guids = tx.ProfileGuids();
         if (guids.empty()) {
-            return E_NOT_FOUND;
+            return MOUSE_E_NO_PROFILE;
         }
         const auto it = std::find(guids.begin(), guids.end(), d.active);
         const INT n = static_cast<INT>(guids.size());
@@ -203,6 +206,9 @@ HRESULT MouseControl::Describe(std::string& out) {
         }
         // A record that cannot be read (damaged) gets its own line; the others are shown.
         const auto guids = tx.ProfileGuids();
+        if (guids.empty()) {
+            o << "profiles: none (the mouse holds no profile)\n";
+        }
         for (size_t i = 0; i < guids.size(); ++i) {
             std::optional<ProfileState> p;
             try {

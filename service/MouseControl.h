@@ -9,6 +9,10 @@
 
 namespace service {
 
+// What a stage or profile button answers on a mouse that holds no profile (or whose active
+// profile is missing): there is nothing for the button to act on.
+inline constexpr HRESULT MOUSE_E_NO_PROFILE = MakeHResult(0x80040310u);
+
 class MouseControl {
 public:
     // Null store: the database cannot be opened (OpenError says why).
@@ -17,9 +21,10 @@ public:
     StoreOpenError OpenError() const { return m_openError; }
 
     // Sensitivity stage buttons: the active profile's next or previous stage (stops at the
-    // ends); the current sensitivity follows.
+    // ends); the current sensitivity follows. MOUSE_E_NO_PROFILE without an active profile.
     HRESULT PressDpi(bool up);
     // Profile buttons: the next or previous profile becomes active (wraps around).
+    // MOUSE_E_NO_PROFILE when the mouse holds no profile.
     HRESULT PressProfile(bool up);
     // Unplugging makes the service list no device; plugging in again gives a new device
     // (objects from before stay dead).

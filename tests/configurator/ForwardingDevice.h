@@ -47,6 +47,9 @@ public:
         return m_real->GetUnreadMacros(names);
     }
     DWORD GetLastWriteProblems() const override { return m_real->GetLastWriteProblems(); }
+    BOOL TakeRemovedElsewhere(IMouseConfig* c, CStringArray& names) override {
+        return m_real->TakeRemovedElsewhere(c, names);
+    }
 
 protected:
     IMouseDevice* m_real;

@@ -1,5 +1,7 @@
 // The device object against the virtual mouse: one full read (every section) and one full
-// write (every section, the settle pause on a virtual clock so it costs nothing).
+// write (every section, the settle pause on a virtual clock so it costs nothing), each with
+// 0, 20 and 60 macros of 60 events (the lines come out side by side: a write of 60 macros
+// should cost at most 2.5 times one of 20).
 
 #include "device/Mouse.h"
 #include "model/BorvantaConfig.h"
@@ -34,19 +36,20 @@ private:
     std::filesystem::path m_dir;
 };
 
-void Prepare(CMouse& mouse, CBorvantaConfig& config, benchmark::State& state) {
+void Prepare(CMouse& mouse, CBorvantaConfig& config, benchmark::State& state, int macros) {
     const WORD id = BORVANTA_PRODUCT_ID;
     if (!mouse.Initialize(&config, &id) || !mouse.SyncDevice(&config, SYNC_READ, SECTION_ALL)) {
         state.SkipWithError("no mouse");
         return;
     }
-    // A realistic configuration: five profiles and a few macros.
+    // Five profiles and the given number of macros.
     for (int i = 2; i <= 5; ++i) {
         config.AddProfile(CString(u"Profile ") + CString(static_cast<WCHAR>(u'0' + i)));
     }
-    for (int i = 0; i < 4; ++i) {
-        CMacro* macro =
-            config.CreateMacro(CString(u"Macro ") + CString(static_cast<WCHAR>(u'A' + i)), nullptr);
+    for (int i = 0; i < macros; ++i) {
+        CString name;
+        name.Format(u"Macro %d", i + 1);
+        CMacro* macro = config.CreateMacro(name, nullptr);
         MacroEventList events;
         for (int e = 0; e < 20; ++e) {
             events.push_back({MACRO_EVENT_KEY, 0x10 + e, MACRO_KEY_PRESS});
@@ -68,7 +71,7 @@ void BM_SyncDeviceReadAll(benchmark::State& state) {
     platform::ScopedVirtualClock clock;
     CBorvantaConfig config;
     CMouse mouse;
-    Prepare(mouse, config, state);
+    Prepare(mouse, config, state, static_cast<int>(state.range(0)));
     mouse.SyncDevice(&config, SYNC_WRITE, SECTION_ALL);
     WaitIdle(mouse);
     for (auto _ : state) {
@@ -80,20 +83,29 @@ void BM_SyncDeviceReadAll(benchmark::State& state) {
         benchmark::DoNotOptimize(mouse.SyncDevice(&fresh, SYNC_READ, SECTION_ALL));
     }
 }
-BENCHMARK(BM_SyncDeviceReadAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncDeviceReadAll)->Arg(0)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond);
 
-void BM_SyncDeviceWriteAll(benchmark::State& state) {
+// A write of every section with a change in every profile; with changeMacros, one event of
+// every macro changes too (all of them are rewritten), else the macros are left alone.
+void WriteAll(benchmark::State& state, bool changeMacros) {
     PrivateMouse privateMouse;
     platform::ScopedVirtualClock clock;
     CBorvantaConfig config;
     CMouse mouse;
-    Prepare(mouse, config, state);
+    Prepare(mouse, config, state, static_cast<int>(state.range(0)));
+    mouse.SyncDevice(&config, SYNC_WRITE, SECTION_ALL);
+    WaitIdle(mouse);
     int dpi = 100;
     for (auto _ : state) {
         // A change in every profile, so the write has something to do each time.
         dpi = dpi >= 5600 ? 200 : dpi + 100;
         for (INT i = 0; i < config.GetProfileCount(); ++i) {
             config.SetStageDpi(1, dpi, config.GetProfile(i));
+        }
+        if (changeMacros) {
+            for (INT i = 0; i < config.GetMacroCount(); ++i) {
+                config.GetMacro(i, nullptr)->GetEvents()[1].code = 10 + dpi / 100;
+            }
         }
         mouse.SyncDevice(&config, SYNC_WRITE, SECTION_ALL);
         WaitIdle(mouse);
@@ -103,6 +115,19 @@ void BM_SyncDeviceWriteAll(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_SyncDeviceWriteAll)->Unit(benchmark::kMillisecond);
+
+void BM_SyncDeviceWriteAll(benchmark::State& state) {
+    WriteAll(state, false);
+}
+BENCHMARK(BM_SyncDeviceWriteAll)->Arg(0)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond);
+
+void BM_SyncDeviceWriteAllMacrosChanged(benchmark::State& state) {
+    WriteAll(state, true);
+}
+BENCHMARK(BM_SyncDeviceWriteAllMacrosChanged)
+    ->Arg(0)
+    ->Arg(20)
+    ->Arg(60)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -529,6 +529,13 @@ TEST_F(FakeWriteTest, MacroTheDeviceCouldNotRemoveMakesTheWriteFail) {
         }
         return Hand(&stray, reinterpret_cast<void**>(out));
     }));
+    ON_CALL(macros, GetMacroByGuid(_, _)).WillByDefault(Invoke([&](GUID, IMacro** out) {
+        if (removed) {
+            *out = nullptr;
+            return static_cast<HRESULT>(0x80070490u); // not held
+        }
+        return Hand(&stray, reinterpret_cast<void**>(out));
+    }));
     const GUID strayGuid{0x5EEDu, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
     ON_CALL(stray, GetGuid(_)).WillByDefault(Invoke([&](GUID* out) {
         *out = strayGuid;

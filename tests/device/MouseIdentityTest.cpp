@@ -2,7 +2,7 @@
 // a write deletes only what the configuration dropped, leaves what other programs did (also
 // from another process), and buttons follow what was stored again.
 
-#include "DeviceTestSupport.h"
+#include "DeviceTestPeers.h"
 
 #include "platform/base/Path.h"
 #include "platform/base/WideChar.h"
@@ -11,7 +11,6 @@
 
 #include <cstring>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace devicetest {
@@ -24,116 +23,6 @@ protected:
         SetExeFolder(m_dir);
     }
 };
-
-// Runs a program of the build (another process on the same mouse) and waits for it; its exit
-// code, and its standard output into *out when asked for.
-int RunProgram(const std::vector<std::string>& args, std::string* out = nullptr) {
-    int fds[2] = {-1, -1};
-    if (::pipe(fds) != 0) {
-        return -1;
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        std::vector<char*> argv;
-        for (const auto& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t n = 0; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (out != nullptr) {
-        *out = text;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int Helper(const char* command, const std::string& argument) {
-    return RunProgram({DEVICE_TEST_HELPER, command, argument});
-}
-
-// A macro made on the mouse by another client of the service, with one delay event.
-GUID MakeDeviceMacro(Direct& direct, const WCHAR* name) {
-    CComPtr<IMacro> macro;
-    EXPECT_EQ(direct.Feature<IMacroManager>()->CreateMacro(&macro), S_OK);
-    std::vector<BYTE> block(MacroEventBlockSize(1), 0);
-    const MacroEventBlockHeader header{0, 1};
-    std::memcpy(block.data(), &header, sizeof header);
-    MacroDeviceEvent delay{DEVICE_MACRO_EVENT_DELAY, {}};
-    const INT ms = 40;
-    std::memcpy(delay.data, &ms, sizeof ms);
-    std::memcpy(block.data() + sizeof header, &delay, sizeof delay);
-    EXPECT_EQ(macro->SetEvents(block.data()), S_OK);
-    EXPECT_EQ(macro->SetName(name), S_OK);
-    GUID guid{};
-    macro->GetGuid(&guid);
-    return guid;
-}
-
-CComPtr<IProfile> MakeDeviceProfile(Direct& direct, const WCHAR* name) {
-    CComPtr<IProfile> profile;
-    EXPECT_EQ(direct.Feature<IProfileManager>()->CreateProfile(&profile), S_OK);
-    EXPECT_EQ(profile->SetName(name), S_OK);
-    return profile;
-}
-
-std::vector<GUID> DeviceMacroGuids(Direct& direct) {
-    std::vector<GUID> guids;
-    auto manager = direct.Feature<IMacroManager>();
-    for (UINT i = 0;; ++i) {
-        CComPtr<IMacro> macro;
-        if (FAILED(manager->GetMacro(i, &macro))) {
-            break;
-        }
-        GUID guid{};
-        macro->GetGuid(&guid);
-        guids.push_back(guid);
-    }
-    return guids;
-}
-
-// What a button of a device profile does, as its record says.
-DeviceButtonAssignment DeviceButton(IProfile* profile, INT number) {
-    auto buttons = Direct::Feature<IButtonAssignments>(profile);
-    DeviceButtonAssignment records[16] = {};
-    INT count = 16;
-    EXPECT_EQ(buttons->GetAssignments(&count, records), S_OK);
-    for (INT i = 0; i < count; ++i) {
-        if (records[i].button == number) {
-            return records[i];
-        }
-    }
-    return {};
-}
-
-GUID MacroOf(const DeviceButtonAssignment& record) {
-    GUID guid{};
-    std::memcpy(static_cast<void*>(&guid), record.data, sizeof guid);
-    return guid;
-}
-
-GUID ProfileOf(const DeviceButtonAssignment& record) {
-    GUID guid{};
-    std::memcpy(static_cast<void*>(&guid), record.data + 4, sizeof guid);
-    return guid;
-}
-
-// The device button number of configuration button 4.
-INT DeviceNumberOfButton4(const CMouse& mouse) {
-    return mouse.GetCodeTables().AssignmentToDevice(ButtonAssignment{}, 4).button;
-}
 
 TEST_F(MouseIdentityTest, EveryMacroIsReadByIdentifierAndNoWriteDeletesOneItDidNotDrop) {
     Direct direct;
@@ -214,52 +103,6 @@ TEST_F(MouseIdentityTest, AButtonNamingAProfileByNameFindsThatVeryProfile) {
     EXPECT_EQ(ProfileOf(DeviceButton(stored, button4)), GuidOf(upper));
     const INT button5 = mouse.GetCodeTables().AssignmentToDevice(ButtonAssignment{}, 5).button;
     EXPECT_EQ(ProfileOf(DeviceButton(stored, button5)), GuidOf(work));
-}
-
-TEST_F(MouseIdentityTest, ButtonsFollowAProfileAndAMacroAnotherProgramRemoved) {
-    Direct direct;
-    MakeDeviceProfile(direct, u"Second");
-    const GUID combo = MakeDeviceMacro(direct, u"Combo");
-    CBorvantaConfig config;
-    CMouse mouse;
-    OpenAndRead(mouse, config);
-    IMouseProfile* first = config.GetProfile(0);
-    IMouseProfile* second = config.GetProfile(1);
-    const GUID oldSecond = GuidOf(second);
-    config.SetButtonAssignment(4, ButtonAssignment::WithGuid(ASSIGNMENT_PROFILE, oldSecond), first);
-    config.SetButtonAssignment(5, ButtonAssignment::WithGuid(ASSIGNMENT_MACRO, combo), first);
-    ASSERT_TRUE(WriteAndWait(mouse, config, SECTION_BUTTONS));
-
-    // Another program removes both from the mouse.
-    ASSERT_EQ(Helper("delete-profile", "Second"), 0);
-    ASSERT_EQ(Helper("delete-macro", "Combo"), 0);
-    ASSERT_EQ(direct.ProfileCount(), 1u);
-    ASSERT_EQ(direct.MacroCount(), 0u);
-
-    // The next write that carries the buttons stores them again, and the buttons follow them
-    // to their new identifiers; so does the configuration, and later writes succeed too.
-    config.SetLogoLightOn(0, first);
-    EXPECT_TRUE(WriteAndWait(mouse, config, SECTION_BUTTONS | SECTION_LIGHTS));
-    const GUID newSecond = GuidOf(second);
-    CMacro* macro = config.FindMacroByName(u"Combo", nullptr);
-    ASSERT_NE(macro, nullptr);
-    EXPECT_FALSE(IsEqualGUID(newSecond, oldSecond));
-    EXPECT_FALSE(IsEqualGUID(macro->GetGuid(), combo));
-    EXPECT_EQ(direct.ProfileCount(), 2u);
-    EXPECT_EQ(DeviceMacroGuids(direct), std::vector<GUID>{macro->GetGuid()});
-    CComPtr<IProfile> stored = direct.Profile(0);
-    const INT button4 = DeviceNumberOfButton4(mouse);
-    const INT button5 = mouse.GetCodeTables().AssignmentToDevice(ButtonAssignment{}, 5).button;
-    EXPECT_EQ(ProfileOf(DeviceButton(stored, button4)), newSecond);
-    EXPECT_EQ(MacroOf(DeviceButton(stored, button5)), macro->GetGuid());
-    ButtonAssignment a;
-    config.GetButtonAssignment(a, 4, first);
-    EXPECT_EQ(a.GetGuid(), newSecond);
-    config.GetButtonAssignment(a, 5, first);
-    EXPECT_EQ(a.GetGuid(), macro->GetGuid());
-    EXPECT_TRUE(WriteAndWait(mouse, config, SECTION_ALL));
-    EXPECT_EQ(direct.ProfileCount(), 2u);
-    EXPECT_EQ(direct.MacroCount(), 1u);
 }
 
 TEST_F(MouseIdentityTest, WhatAnotherProcessDidSurvivesAnApplyOfThePollingRate) {

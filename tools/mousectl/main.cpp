@@ -30,6 +30,13 @@ int Usage() {
 }
 
 int Report(HRESULT hr, const char* what) {
+    if (hr == service::MOUSE_E_NO_PROFILE) {
+        std::fprintf(stderr,
+                     "mousectl: %s: the mouse holds no profile (or none is active), so there is "
+                     "nothing for the button to change\n",
+                     what);
+        return 1;
+    }
     if (FAILED(hr)) {
         std::fprintf(stderr, "mousectl: %s failed (0x%08X)\n", what, static_cast<unsigned>(hr));
         return 1;
