@@ -48,14 +48,20 @@ ProfileState DefaultProfile(std::u16string name) {
     ProfileState p;
     p.guid = NewGuid();
     p.name = std::move(name);
-    p.stages = {{800, 800}, {1600, 1600}, {2400, 2400}, {3200, 3200}, {5600, 5600}};
-    p.activeStage = 2;
-    p.dpiX = p.dpiY = 1600;
+    // The product's factory settings, the same that the configurator's "restore defaults"
+    // writes: five stages with the third active, both lights on in one colour, and the
+    // sensitivity and profile-name displays on.
+    for (const INT value : kFactoryStages) {
+        p.stages.push_back({value, value});
+    }
+    p.activeStage = kFactoryActiveStage;
+    p.dpiX = p.dpiY = kFactoryDpi;
+    p.switches = PROFILE_SWITCH_DPI_OSD | PROFILE_SWITCH_NAME_OSD;
     for (INT b = 1; b <= DEVICE_BUTTON_COUNT; ++b) {
         p.buttons[static_cast<size_t>(b - 1)] = DefaultAssignment(b);
     }
-    p.lights[0] = {true, RGB(255, 0, 0)};
-    p.lights[1] = {true, RGB(0, 128, 255)};
+    p.lights[0] = {true, kFactoryLightColor};
+    p.lights[1] = {true, kFactoryLightColor};
     return p;
 }
 

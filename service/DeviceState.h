@@ -18,6 +18,12 @@ inline constexpr HRESULT E_FULL = MakeHResult(0x80070070u);          // no room 
 inline constexpr HRESULT E_BAD_FILE = MakeHResult(0x8007000Du);      // file refused
 inline constexpr HRESULT E_MORE_DATA = MakeHResult(0x800700EAu);     // buffer too small
 
+// The product's factory settings of a profile (DefaultProfile gives them all).
+inline constexpr std::array<INT, 5> kFactoryStages{800, 1200, 1800, 4000, 5600};
+inline constexpr INT kFactoryActiveStage = 3; // from 1
+inline constexpr INT kFactoryDpi = kFactoryStages[kFactoryActiveStage - 1];
+inline constexpr COLORREF kFactoryLightColor = 0x00FF0000; // both lights
+
 struct LightState {
     bool on = true;
     COLORREF color = 0;
@@ -28,9 +34,9 @@ struct ProfileState {
     std::u16string name;
     std::u16string program; // empty: no program
     WORD switches = 0;
-    INT dpiX = 1600;
-    INT dpiY = 1600;
-    INT activeStage = 2; // from 1
+    INT dpiX = kFactoryDpi;
+    INT dpiY = kFactoryDpi;
+    INT activeStage = kFactoryActiveStage; // from 1
     std::vector<DeviceDpiStage> stages;
     std::array<DeviceButtonAssignment, DEVICE_BUTTON_COUNT> buttons{}; // by device number - 1
     std::array<LightState, 2> lights{};                                // scroll, logo

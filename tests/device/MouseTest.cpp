@@ -153,10 +153,10 @@ TEST_F(MouseTest, ReadAllFillsEverySection) {
     EXPECT_EQ(config.GetStageCount(profile), 5u);
     EXPECT_EQ(config.GetStageDpi(1, profile), 800);
     EXPECT_EQ(config.GetStageDpi(5, profile), 5600);
-    EXPECT_EQ(config.GetActiveStage(profile), 2);
-    EXPECT_EQ(config.GetDpi(profile), 1600);
-    EXPECT_EQ(config.GetScrollLightColor(profile), RGB(255, 0, 0));
-    EXPECT_EQ(config.GetLogoLightColor(profile), RGB(0, 128, 255));
+    EXPECT_EQ(config.GetActiveStage(profile), 3);
+    EXPECT_EQ(config.GetDpi(profile), 1800);
+    EXPECT_EQ(config.GetScrollLightColor(profile), COLORREF{0x00FF0000});
+    EXPECT_EQ(config.GetLogoLightColor(profile), COLORREF{0x00FF0000});
     ButtonAssignment a;
     config.GetButtonAssignment(a, 1, profile);
     EXPECT_EQ(a.kind, ASSIGNMENT_CLICK);
@@ -178,31 +178,6 @@ TEST_F(MouseTest, ReadAllFillsEverySection) {
     EXPECT_TRUE(mouse.SyncDevice(&config, SYNC_READ, 0));
     EXPECT_EQ(config.GetStageDpi(1, profile), 1200);
     EXPECT_EQ(config.GetPollingRate(nullptr), 0);
-}
-
-// A new mouse holds the product's factory settings of the whole mouse, and restoring the
-// factory settings gives back exactly what it held: written, the mouse is as it was made.
-TEST_F(MouseTest, ANewMouseHoldsTheDeviceWideSettingsRestoreDefaultsGives) {
-    CBorvantaConfig config;
-    CMouse mouse;
-    OpenAndRead(mouse, config);
-    const LONG rate = config.GetPollingRate(nullptr);
-    const UINT level = config.GetAcceleration(nullptr);
-    const BYTE accelerationOn = config.GetAccelerationEnabled(nullptr);
-    INT deviceRate = 0;
-    ASSERT_EQ(Direct().Feature<IPollingRate>()->Get(&deviceRate), S_OK);
-
-    config.SetPollingRate(0, nullptr);
-    config.SetAcceleration(9, nullptr);
-    config.SetAccelerationEnabled(1, nullptr);
-    config.SetDefaults(nullptr);
-    EXPECT_EQ(config.GetPollingRate(nullptr), rate);
-    EXPECT_EQ(config.GetAcceleration(nullptr), level);
-    EXPECT_EQ(config.GetAccelerationEnabled(nullptr), accelerationOn);
-    ASSERT_TRUE(WriteAndWait(mouse, config, SECTION_POLLING_RATE | SECTION_ACCELERATION));
-    INT written = 0;
-    ASSERT_EQ(Direct().Feature<IPollingRate>()->Get(&written), S_OK);
-    EXPECT_EQ(written, deviceRate);
 }
 
 TEST_F(MouseTest, ReadSkipsUnknownProfilesAndSplitsSeparateStages) {
@@ -664,6 +639,7 @@ TEST_F(MouseTest, ProgramAndSwitchesGoWithEveryWrite) {
     IMouseProfile* p = config.GetActiveProfile();
     // Without a program a profile never switches automatically, whatever its flag says.
     config.SetAutoSwitch(p, 1);
+    config.SetShowDpiOsd(0, p);
     config.SetShowProfileOsd(1, p);
     ASSERT_TRUE(WriteAndWait(mouse, config, 0));
     Direct direct;

@@ -51,7 +51,8 @@ TEST_F(ServiceTest, EventsReachTheAdvisingThreadAfterTheCallWithOneFlagEach) {
     ASSERT_EQ(dpi->SetDpi(800, 800), S_OK);
     ASSERT_EQ(dpi->SetActiveStage(4), S_OK);
     auto props = Feature<IProfileProperties>(active);
-    const ProfileSwitchWrite writes[] = {{0x2, 1}, {0x4, 1}, {0x1, 1}, {0x1, 1}};
+    // The displays are on from the factory: switched off, then the automatic switching on.
+    const ProfileSwitchWrite writes[] = {{0x2, 0}, {0x4, 0}, {0x1, 1}, {0x1, 1}};
     for (const auto& w : writes) {
         ASSERT_EQ(props->SetProperty(PROFILE_PROP_SWITCHES, &w, 0, 4, 0), S_OK);
     }
@@ -60,8 +61,8 @@ TEST_F(ServiceTest, EventsReachTheAdvisingThreadAfterTheCallWithOneFlagEach) {
     ASSERT_EQ(m.manager->SetActiveProfile(added), S_OK);
     ASSERT_EQ(m.manager->DeleteProfile(active), S_OK);
 
-    const std::vector<Entry> expected = {{'d', 800, 800, 0}, {'d', 3200, 3200, 0}, {'p', 0x1, 1, 0},
-                                         {'m', 0x2, 0, 0},   {'p', 0x2, 1, 0},     {'m', 0x2, 0, 0},
+    const std::vector<Entry> expected = {{'d', 800, 800, 0}, {'d', 4000, 4000, 0}, {'p', 0x1, 0, 0},
+                                         {'m', 0x2, 0, 0},   {'p', 0x2, 0, 0},     {'m', 0x2, 0, 0},
                                          {'p', 0x4, 1, 0},   {'m', 0x2, 0, 0},     {'m', 0x2, 1, 0},
                                          {'m', 0x1, 1, 0},   {'m', 0x4, 0, 0}};
     ASSERT_TRUE(PumpUntil([&] { return log.entries.size() >= expected.size(); }));
@@ -118,13 +119,13 @@ TEST_F(ServiceTest, InjectedFaultsHitTheNextCallsOnly) {
     EXPECT_EQ(x, 7); // out values untouched
     EXPECT_EQ(dpi->SetDpi(900, 900), E_ACCESSDENIED);
     EXPECT_EQ(dpi->GetDpi(&x, &y), S_OK);
-    EXPECT_EQ(x, 1600);
+    EXPECT_EQ(x, 1800);
 
     ASSERT_EQ(mouse.InjectFault(service::Fault::WriteFailure, 1), S_OK);
     EXPECT_EQ(dpi->GetDpi(&x, &y), S_OK); // reads are not writes
     EXPECT_EQ(dpi->SetDpi(900, 900), E_FAIL);
     EXPECT_EQ(dpi->GetDpi(&x, &y), S_OK);
-    EXPECT_EQ(x, 1600);
+    EXPECT_EQ(x, 1800);
     EXPECT_EQ(dpi->SetDpi(900, 900), S_OK);
 
     ASSERT_EQ(mouse.InjectFault(service::Fault::NoDevice, 1), S_OK);
@@ -191,14 +192,14 @@ TEST_F(ServiceTest, MouseButtonsChangeTheStateAndFireEvents) {
     const DWORD managerCookie = Advise(m.manager, DIID_IProfileManagerEvents2, sink);
 
     service::MouseControl mouse;
-    ASSERT_EQ(mouse.PressDpi(true), S_OK);  // stage 2 -> 3
-    ASSERT_EQ(mouse.PressDpi(false), S_OK); // back to 2
+    ASSERT_EQ(mouse.PressDpi(true), S_OK);  // stage 3 -> 4
+    ASSERT_EQ(mouse.PressDpi(false), S_OK); // back to 3
     ASSERT_EQ(mouse.PressProfile(true), S_OK);
     ASSERT_EQ(mouse.PressProfile(true), S_OK); // wraps to the first
     ASSERT_TRUE(PumpUntil([&] { return log.entries.size() >= 4; }));
     EXPECT_EQ(log.entries,
               (std::vector<Entry>{
-                  {'d', 2400, 2400, 0}, {'d', 1600, 1600, 0}, {'m', 0x1, 1, 0}, {'m', 0x1, 0, 0}}));
+                  {'d', 4000, 4000, 0}, {'d', 1800, 1800, 0}, {'m', 0x1, 1, 0}, {'m', 0x1, 0, 0}}));
     Unadvise(dpi, DIID_IDPIEvents, dpiCookie);
     Unadvise(m.manager, DIID_IProfileManagerEvents2, managerCookie);
     sink->Release();
@@ -342,8 +343,8 @@ TEST_F(ServiceTest, AProfileConnectionEndsThroughTheProfileActiveLater) {
 
     // The first profile's switch change raises a profile event and then a manager event;
     // events arrive in order, so once the manager event is here the profile event would be.
-    const ProfileSwitchWrite on{0x2, 1};
-    ASSERT_EQ(Feature<IProfileProperties>(first)->SetProperty(PROFILE_PROP_SWITCHES, &on, 0, 4, 0),
+    const ProfileSwitchWrite off{0x2, 0}; // on from the factory
+    ASSERT_EQ(Feature<IProfileProperties>(first)->SetProperty(PROFILE_PROP_SWITCHES, &off, 0, 4, 0),
               S_OK);
     ASSERT_TRUE(PumpUntil([&] {
         return !log.entries.empty() && log.entries.back() == Entry{'m', 0x2, 0, 0};

@@ -80,18 +80,21 @@ TEST_F(ServiceTest, AnotherProcessSeesOurWritesAndWeSeeItsEvents) {
     ASSERT_EQ(::stat((m_dir / "registry.txt").c_str(), &after), 0);
     EXPECT_EQ(before.st_ino, after.st_ino);
     ASSERT_EQ(RunHelper({"dpi-up"}), 0);
-    ASSERT_EQ(RunHelper({"switch", "4", "0"}), 0); // show-profile-name on
-    ASSERT_TRUE(PumpUntil([&] { return log.entries.size() >= 4; }));
-    EXPECT_EQ(log.entries,
-              (std::vector<Entry>{
-                  {'d', 1200, 600, 0}, {'d', 2400, 2400, 0}, {'p', 0x2, 1, 0}, {'m', 0x2, 0, 0}}));
+    ASSERT_EQ(RunHelper({"switch", "4", "1"}), 0); // show-profile-name off, then on again
+    ASSERT_TRUE(PumpUntil([&] { return log.entries.size() >= 6; }));
+    EXPECT_EQ(log.entries, (std::vector<Entry>{{'d', 1200, 600, 0},
+                                               {'d', 4000, 4000, 0},
+                                               {'p', 0x2, 0, 0},
+                                               {'m', 0x2, 0, 0},
+                                               {'p', 0x2, 1, 0},
+                                               {'m', 0x2, 0, 0}}));
     for (const auto& e : log.entries) {
         EXPECT_EQ(e.thread, GetCurrentThreadId());
     }
     INT x = 0;
     INT y = 0;
     ASSERT_EQ(dpi->GetDpi(&x, &y), S_OK);
-    EXPECT_EQ(x, 2400);
+    EXPECT_EQ(x, 4000);
 
     // And the other way round: the helper reads what we wrote (it fails on a wrong value).
     ASSERT_EQ(RunHelper({"stage-count", "5"}), 0);

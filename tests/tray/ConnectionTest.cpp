@@ -70,7 +70,7 @@ TEST_F(TrayTest, SensitivityChangesReachTheHandlerOnTheConnectingThread) {
     press.join();
     EXPECT_EQ(handler.events.size(), 1u);
     ASSERT_TRUE(PumpUntil([&] { return handler.events.size() == 2; }));
-    EXPECT_EQ(handler.events[1], (Event{'d', 2400, 2400}));
+    EXPECT_EQ(handler.events[1], (Event{'d', 4000, 4000}));
     EXPECT_TRUE(AllOnThisThread(handler));
 
     // A deleted connection reports nothing more.
@@ -94,15 +94,16 @@ TEST_F(TrayTest, ProfileEventsCarryTheMeaningsTheTrayReads) {
 
     // Switches of the active profile, written by another program: the profile event names
     // the switch (0x1 sensitivity display, 0x2 name display, 0x4 auto-switch) and its value,
-    // and the manager reports a changed profile (0x2) at its position.
-    ASSERT_EQ(RunOtherProgram({"switch", "2", "1"}), 0);
-    ASSERT_EQ(RunOtherProgram({"switch", "4", "1"}), 0);
+    // and the manager reports a changed profile (0x2) at its position. Both displays are on
+    // from the factory.
+    ASSERT_EQ(RunOtherProgram({"switch", "2", "0"}), 0);
+    ASSERT_EQ(RunOtherProgram({"switch", "4", "0"}), 0);
     ASSERT_EQ(RunOtherProgram({"switch", "1", "1"}), 0);
     ASSERT_EQ(RunOtherProgram({"switch", "1", "0"}), 0);
     // The profile button makes the next profile active (0x1).
     service::MouseControl mouse;
     ASSERT_EQ(mouse.PressProfile(true), S_OK);
-    const std::vector<Event> expected = {{'p', 0x1, 1}, {'m', 0x2, 0}, {'p', 0x2, 1},
+    const std::vector<Event> expected = {{'p', 0x1, 0}, {'m', 0x2, 0}, {'p', 0x2, 0},
                                          {'m', 0x2, 0}, {'p', 0x4, 1}, {'m', 0x2, 0},
                                          {'p', 0x4, 0}, {'m', 0x2, 0}, {'m', 0x1, 1}};
     ASSERT_TRUE(PumpUntil([&] { return handler.events.size() >= expected.size(); }));
@@ -111,7 +112,7 @@ TEST_F(TrayTest, ProfileEventsCarryTheMeaningsTheTrayReads) {
     // The profile sink stays with the profile that was active when it was made: a switch of
     // the profile active now only shows as a changed profile.
     handler.events.clear();
-    ASSERT_EQ(RunOtherProgram({"switch", "2", "1"}), 0);
+    ASSERT_EQ(RunOtherProgram({"switch", "2", "0"}), 0);
     ASSERT_TRUE(PumpUntil([&] { return !handler.events.empty(); }));
     PumpFor(100);
     EXPECT_EQ(handler.events, (std::vector<Event>{{'m', 0x2, 1}}));
@@ -152,7 +153,7 @@ TEST_F(TrayTest, TheProfileSinkIsStoppedThroughTheProfileActiveLater) {
     EXPECT_FALSE(profiles->UnadviseProfile(active));
 
     // The first profile's switches no longer reach the profile sink.
-    ASSERT_TRUE(devices.SetProfileSwitches(u"Profile 1", 1, 1, 1));
+    ASSERT_TRUE(devices.SetProfileSwitches(u"Profile 1", 1, 0, 0)); // each one changed
     ASSERT_TRUE(PumpUntil([&] { return handler.events.size() >= 4; }));
     PumpFor(100);
     for (const auto& e : handler.events) {
@@ -241,14 +242,14 @@ TEST_F(TrayTest, ConnectionsFailWhileTheMouseIsAwayAndConnectAgainWhenItIsBack) 
     handler.events.clear();
     ASSERT_EQ(RunOtherProgram({"dpi", "700", "700"}), 0);
     ASSERT_EQ(mouse.PressProfile(true), S_OK); // one profile: it stays the active one
-    ASSERT_EQ(RunOtherProgram({"switch", "4", "1"}), 0);
+    ASSERT_EQ(RunOtherProgram({"switch", "4", "0"}), 0);
     ASSERT_TRUE(PumpUntil([&] {
-        return std::find(handler.events.begin(), handler.events.end(), Event{'p', 0x2, 1}) !=
+        return std::find(handler.events.begin(), handler.events.end(), Event{'p', 0x2, 0}) !=
                handler.events.end();
     }));
     PumpFor(100);
     // Each change once: nothing of the connections from before the removal still reports.
-    EXPECT_EQ(handler.events, (std::vector<Event>{{'d', 700, 700}, {'p', 0x2, 1}, {'m', 0x2, 0}}));
+    EXPECT_EQ(handler.events, (std::vector<Event>{{'d', 700, 700}, {'p', 0x2, 0}, {'m', 0x2, 0}}));
     EXPECT_TRUE(AllOnThisThread(handler));
 }
 
