@@ -143,9 +143,20 @@ TEST_F(SharedMouseTest, AStageTheMouseChoseStaysAfterAnApplyOfTheProfileSwitches
     INT stage = 0;
     INT x = 0;
     INT y = 0;
+    auto nameOsd = [this] {
+        CComPtr<IProfile> active;
+        EXPECT_EQ(Feature<IProfileManager>()->GetActiveProfile(&active), S_OK);
+        CComPtr<IProfileProperties> properties;
+        active->GetFeature(IID_IProfileProperties, reinterpret_cast<void**>(&properties));
+        WORD switches = 0;
+        DWORD size = sizeof switches;
+        EXPECT_EQ(properties->GetProperty(PROFILE_PROP_SWITCHES, 0, &switches, 0, &size), S_OK);
+        return (switches & PROFILE_SWITCH_NAME_OSD) != 0;
+    };
+    const bool nameOsdBefore = nameOsd();
     std::vector<Driver::Step> steps{
         OnMain([&](CBorvantaAppDlg& d) {
-            // The mouse's stage button, then the user ticks "show profile name" and applies.
+            // The mouse's stage button, then the user flips "show profile name" and applies.
             service::MouseControl control;
             ASSERT_EQ(control.PressDpi(true), S_OK);
             CComPtr<IProfile> active;
@@ -177,15 +188,7 @@ TEST_F(SharedMouseTest, AStageTheMouseChoseStaysAfterAnApplyOfTheProfileSwitches
     ASSERT_EQ(dpi->GetDpi(&afterX, &afterY), S_OK);
     EXPECT_EQ(afterX, x);
     EXPECT_EQ(afterY, y);
-    auto properties = [&] {
-        CComPtr<IProfileProperties> out;
-        active->GetFeature(IID_IProfileProperties, reinterpret_cast<void**>(&out));
-        return out;
-    }();
-    WORD switches = 0;
-    DWORD size = sizeof switches;
-    ASSERT_EQ(properties->GetProperty(PROFILE_PROP_SWITCHES, 0, &switches, 0, &size), S_OK);
-    EXPECT_NE(switches & PROFILE_SWITCH_NAME_OSD, 0);
+    EXPECT_NE(nameOsd(), nameOsdBefore); // the user's click reached the mouse
 }
 
 } // namespace
