@@ -348,6 +348,10 @@ bool CBorvantaAppDlg::SaveToDevice() {
     writingPopup = &popup;
     popup.DoModal();
     writingPopup = nullptr;
+    // What the mouse did meanwhile (the write's own events too) is taken before the user acts.
+    if (follower != nullptr) {
+        follower->Run();
+    }
 
     if (!started) {
         // A mouse pulled out after the start costs no edit: they wait for it to come back.

@@ -238,7 +238,18 @@ bool CMouseFollower::IsWindowFree() const {
 }
 
 void CMouseFollower::Run() {
-    if (!m_manager || !IsWindowFree()) {
+    if (!m_manager) {
+        return;
+    }
+    const bool writing = m_window.writingPopup != nullptr ||
+                         (m_window.device != nullptr && m_window.device->IsWriting());
+    // The stage the mouse chose is taken at once, also under a popup (the stages popup works
+    // on a copy, which its OK stores afterwards: the later choice wins); never while a write
+    // reads the configuration.
+    if (m_followStage && !writing && FollowStage()) {
+        m_followStage = false;
+    }
+    if (!IsWindowFree()) {
         return; // the timer tries again
     }
     if (m_lookForAdded) {
@@ -248,10 +259,10 @@ void CMouseFollower::Run() {
     if (m_followActive) {
         m_followActive = false;
         FollowActiveProfile();
-    }
-    if (m_followStage) {
-        m_followStage = false;
-        FollowStage();
+        // A stage chosen on the profile switched to.
+        if (m_followStage && FollowStage()) {
+            m_followStage = false;
+        }
     }
 }
 
@@ -339,12 +350,12 @@ void CMouseFollower::FollowActiveProfile() {
     }
 }
 
-void CMouseFollower::FollowStage() {
+bool CMouseFollower::FollowStage() {
     const CComPtr<IProfile> active = MouseActiveProfile();
     IMouseProfile* shown = m_window.config->GetActiveProfile();
     GUID shownGuid{};
     if (!active || shown == nullptr || shown->GetGuid(shownGuid) != GuidOf(active.Get())) {
-        return; // the window shows another profile until it follows the switch
+        return false; // the window shows another profile until it follows the switch
     }
     CComPtr<IDPI> dpi;
     INT stage = 0;
@@ -352,7 +363,7 @@ void CMouseFollower::FollowStage() {
     INT y = 0;
     if (FAILED(active->GetFeature(IID_IDPI, reinterpret_cast<void**>(&dpi))) || !dpi ||
         FAILED(dpi->GetActiveStage(&stage)) || FAILED(dpi->GetDpi(&x, &y))) {
-        return;
+        return true; // nothing to take
     }
     IMouseConfig& config = *m_window.config;
     config.SetActiveStage(stage, shown);
@@ -362,6 +373,7 @@ void CMouseFollower::FollowStage() {
     config.SetDpi(std::min(x, y), shown);
     m_window.UpdatePerformanceControls();
     m_window.Invalidate(TRUE);
+    return true;
 }
 
 bool CMouseFollower::HasOwnProfileListChanges() {

@@ -11,9 +11,10 @@
 // the user deleted here is not brought back. A write that found the mouse missing runs once
 // the mouse is back.
 //
-// Everything runs on the window's thread. The window's configuration is changed only while
-// the window is free: no popup of it open (it is enabled), no write running, no recording;
-// until then the work waits for the follower's timer.
+// Everything runs on the window's thread. No write may be running when the configuration
+// changes. The stage is taken at once otherwise; the rest (which rebuilds the lists) only
+// while the window is free: no popup of it open (it is enabled), no recording. Until then the
+// work waits for the follower's timer, or for the end of the write.
 
 #include "platform/base/Guid.h"
 #include "platform/base/WinTypes.h"
@@ -53,6 +54,8 @@ public:
     // (close: the window closes after it, as after OK).
     void WriteWhenBack(bool close);
     bool IsWriteWaiting() const { return m_writeWaits; }
+    // Does what waited and may be done now (the window calls it when a write has ended).
+    void Run();
     // A write started: nothing waits any longer.
     void DropWaitingWrite() { m_writeWaits = false; }
 
@@ -76,11 +79,10 @@ private:
     void ListenToActiveProfile();
     // True when the window's configuration may be changed now.
     bool IsWindowFree() const;
-    // Does what waits, when the window is free.
-    void Run();
     void TakeAddedObjects();
     void FollowActiveProfile();
-    void FollowStage();
+    // False while the window shows another profile than the mouse uses.
+    bool FollowStage();
     // The identifiers of the window's profiles and macros count as seen.
     void RememberWindowObjects();
     CComPtr<IProfile> MouseActiveProfile() const;
