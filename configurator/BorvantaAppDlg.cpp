@@ -1,6 +1,7 @@
 #include "configurator/BorvantaAppDlg.h"
 
 #include "configurator/BorvantaWarningDlg.h"
+#include "configurator/MouseFollower.h"
 #include "configurator/StartUp.h"
 #include "device/IMouseDevice.h"
 #include "gui/BitmapBtn.h"
@@ -87,6 +88,7 @@ CBorvantaAppDlg::CBorvantaAppDlg(IMouseDevice* mouseDevice, IMouseConfig* mouseC
 }
 
 CBorvantaAppDlg::~CBorvantaAppDlg() {
+    follower.reset();
     // The sliders outlive nothing of this window: they stop reporting to it first.
     for (CSliderHMulti* slider : OwnedSliders()) {
         if (slider != nullptr) {
@@ -176,6 +178,9 @@ BOOL CBorvantaAppDlg::InitDialogState() {
     MapButtonItems();
     InitPages();
     ClearPendingChanges();
+    // From here on the window follows what others do to the mouse.
+    follower = std::make_unique<CMouseFollower>(*this);
+    follower->Start();
     return TRUE;
 }
 
@@ -332,7 +337,14 @@ bool CBorvantaAppDlg::SaveToDevice() {
     if (device == nullptr || device->IsWriting() || PendingChangeMask == 0) {
         return false;
     }
+    // Macros without events are not stored: the user is told which once the write ends.
+    const CStringArray emptyMacros =
+        (PendingChangeMask & PENDING_MACROS) != 0 ? EmptyMacroNames() : CStringArray();
     const BOOL started = device->SyncDevice(config, SYNC_WRITE, PendingChangeMask);
+    lastWriteStarted = started != FALSE;
+    if (lastWriteStarted && follower != nullptr) {
+        follower->DropWaitingWrite(); // this write carries what waited for the mouse
+    }
 
     // Shown until the write timer finds the device idle (at most one tick when the write
     // did not start).
@@ -341,8 +353,19 @@ bool CBorvantaAppDlg::SaveToDevice() {
     writingPopup = &popup;
     popup.DoModal();
     writingPopup = nullptr;
+    // What the mouse did meanwhile (the write's own events too) is taken before the user acts.
+    if (follower != nullptr) {
+        follower->Run();
+    }
 
     if (!started) {
+        // A mouse pulled out after the start costs no edit: they wait for it to come back.
+        if (follower != nullptr && !device->IsDeviceFound() &&
+            !IsServiceStateError(device->GetServiceResult())) {
+            follower->WriteWhenBack(timerId == IDT_WRITE_AND_CLOSE);
+            TellMouseMissing();
+            return false;
+        }
         ShowNoMouseAndClose();
         return false;
     }
@@ -352,9 +375,9 @@ bool CBorvantaAppDlg::SaveToDevice() {
     NoticeRemovedElsewhere(!closing);
     // A write that did not reach the mouse keeps its changes pending; the user is told.
     if (!device->IsWriting() && !device->GetLastWriteResult()) {
-        CBorvantaWarningDlg failed(this, u"WriteFailedPopup.xml");
-        failed.DoModal();
+        TellWriteFailed();
     }
+    TellEmptyMacros(emptyMacros);
     return true;
 }
 
@@ -477,6 +500,12 @@ void CBorvantaAppDlg::OnTimer(UINT_PTR id) {
     if (timerId == 0) {
         return;
     }
+    if (id == IDT_FOLLOW_MOUSE) {
+        if (follower != nullptr) {
+            follower->OnTimer();
+        }
+        return;
+    }
     if (id == IDT_NO_DEVICE) {
         KillTimer(id);
         ShowNoMouseAndClose();
@@ -494,7 +523,8 @@ void CBorvantaAppDlg::OnTimer(UINT_PTR id) {
     }
     KillTimer(id);
     // A write that did not reach the mouse keeps the window open with its changes pending.
-    if (id == IDT_WRITE_AND_CLOSE && (device == nullptr || device->GetLastWriteResult())) {
+    if (id == IDT_WRITE_AND_CLOSE && lastWriteStarted &&
+        (device == nullptr || device->GetLastWriteResult())) {
         PostMessage(WM_CLOSE);
     }
 }
@@ -530,16 +560,11 @@ BOOL CBorvantaAppDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (PendingChangeMask == 0) {
             PostMessage(WM_CLOSE);
         } else {
-            timerId = SetTimer(IDT_WRITE_AND_CLOSE, kMainTimerMs, nullptr);
-            SaveToDevice();
+            StartWrite(true);
         }
         break;
     case BUTTON_APPLY:
-        timerId = SetTimer(IDT_WRITE_APPLY, kMainTimerMs, nullptr);
-        // Only a write that reached the mouse in full clears the pending sections.
-        if (SaveToDevice() && device->GetLastWriteResult()) {
-            ClearPendingChanges();
-        }
+        StartWrite(false);
         break;
     case BUTTON_RESET: {
         // The factory settings, only when the user confirms; they touch every section.
@@ -667,15 +692,25 @@ BOOL CBorvantaAppDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     return CGUIPanel::OnCommand(wParam, lParam);
 }
 
+void CBorvantaAppDlg::StartWrite(bool close) {
+    timerId = SetTimer(close ? IDT_WRITE_AND_CLOSE : IDT_WRITE_APPLY, kMainTimerMs, nullptr);
+    // Only a write that reached the mouse in full clears the pending sections.
+    if (SaveToDevice() && device->GetLastWriteResult() && !close) {
+        ClearPendingChanges();
+    }
+}
+
 void CBorvantaAppDlg::OnOK() {
     if (IsRecording()) {
         return;
     }
     timerId = SetTimer(IDT_WRITE_AND_CLOSE, kMainTimerMs, nullptr);
     const bool started = SaveToDevice();
-    // A write that failed keeps the window open with its changes pending; a refused start
-    // has already reported the missing mouse and asked the window to close.
-    if (started && device->GetLastWriteResult() == FALSE) {
+    // A write that failed keeps the window open with its changes pending, and so does one
+    // that waits for the mouse to come back; any other refused start has already reported
+    // the missing mouse and asked the window to close.
+    if ((started && device->GetLastWriteResult() == FALSE) ||
+        (follower != nullptr && follower->IsWriteWaiting())) {
         return;
     }
     CGUIPanel::OnOK();
@@ -726,6 +761,13 @@ BOOL CBorvantaAppDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESU
         {WM_COLORPALETTE_SELECT, &CBorvantaAppDlg::OnColorChanged},
         {WM_COLORPALETTE_CANCEL, &CBorvantaAppDlg::OnColorCancelled},
     };
+    if (message == WM_DEVICECHANGE) {
+        if (follower != nullptr) {
+            follower->OnDeviceChange(wParam, lParam);
+        }
+        *result = TRUE;
+        return TRUE;
+    }
     if (message == WM_HELP) {
         *result = OnHelpInfo();
         return TRUE;

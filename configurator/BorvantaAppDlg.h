@@ -8,10 +8,12 @@
 #include "gui/GUIPanel.h"
 
 #include "model/ButtonAssignment.h"
+#include "platform/base/CStringArray.h"
 
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class CBitmapBtn;
@@ -23,6 +25,7 @@ class CEditItem;
 class CListPanelItem;
 class CMacro;
 class CMacroDisplayItem;
+class CMouseFollower;
 class CSliderHMulti;
 class CTextItem;
 class CXListCtrl;
@@ -201,6 +204,9 @@ public:
     // Starts the write of the pending sections and shows the writing popup until it ends.
     // False when nothing was started.
     bool SaveToDevice();
+    // Apply (close false) or OK with changes pending (close true): arms the write timer and
+    // writes; a write that reached the mouse in full clears the pending sections.
+    void StartWrite(bool close);
     // Sets the controls of every page from the configuration.
     void UpdateControls();
     // True while the macro recorder runs.
@@ -324,6 +330,20 @@ public:
     // not changed here, leave the window (the pages show what the mouse holds), and the user
     // is told once, unless the window is closing.
     void NoticeRemovedElsewhere(bool tell);
+    // What a write could not do, and what the mouse cannot hold (WriteNotices.cpp).
+    // The notice after a write that did not reach the mouse in full: the mouse full, when
+    // that is why (no use pressing Apply again), else the general one.
+    void TellWriteFailed();
+    // The names of the macros without events, which a write does not store.
+    CStringArray EmptyMacroNames() const;
+    // The notice naming the macros a write left out for being empty (none: nothing).
+    void TellEmptyMacros(const CStringArray& names);
+    // The notice of a mouse that was missing at a write after the start (the changes wait).
+    void TellMouseMissing();
+    // True, after the notice naming the limit, when the mouse could hold no further macro.
+    bool RefuseMacroPastCapacity();
+    // True when profiles made, copied or deleted here are not written yet.
+    bool HasOwnProfileListChanges();
     // Lighting and maintenance page (LightingPage.cpp).
     void UpdateLightingControls();
     void OnScrollLight(bool on);
@@ -447,6 +467,10 @@ public:
     COLORREF logoColorChosen = 0;
 
     CBorvantaWarningDlg* writingPopup = nullptr;
+    // Whether the last write asked for started (false: the device object refused it).
+    bool lastWriteStarted = false;
+    // Follows the mouse while the window is open (after the first read).
+    std::unique_ptr<CMouseFollower> follower;
     CString captionText;
     // The files of the page skins that could not be read (each page shows what it could make).
     std::vector<CString> pageSkinProblems;

@@ -170,7 +170,7 @@ void CBorvantaAppDlg::OnMacroChosen(int index) {
 }
 
 void CBorvantaAppDlg::OnMacroCreate() {
-    if (config->GetMacroCount() >= kMaxMacros) {
+    if (config->GetMacroCount() >= kMaxMacros || RefuseMacroPastCapacity()) {
         return;
     }
     CString name;
@@ -300,6 +300,9 @@ void CBorvantaAppDlg::NoticeUnreadMacros() {
 }
 
 void CBorvantaAppDlg::OnMacroImport() {
+    if (RefuseMacroPastCapacity()) {
+        return;
+    }
     const CString path = ChooseMacroFile(this, config, TRUE);
     if (path.IsEmpty() || device == nullptr) {
         return;
@@ -332,8 +335,11 @@ void CBorvantaAppDlg::OnMacroExport() {
         return;
     }
     const CString path = ChooseMacroFile(this, config, FALSE);
-    if (!path.IsEmpty()) {
-        device->ExportMacro(path, macro);
+    // A folder that cannot be written is told, as for a profile.
+    if (!path.IsEmpty() && !device->ExportMacro(path, macro)) {
+        CBorvantaWarningDlg failed(this, u"ProfileFileFailedPopup.xml");
+        failed.SetText(u"$ExportMacroFailedHeading");
+        failed.DoModal();
     }
 }
 

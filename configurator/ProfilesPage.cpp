@@ -357,7 +357,9 @@ void CBorvantaAppDlg::ImportProfile() {
         limit.DoModal();
         return;
     }
-    if (config->GetProfileCount() != static_cast<INT>(device->GetDeviceProfileCount())) {
+    // Only profiles made, copied or deleted here and not written yet stand in the way; what
+    // other programs did to the mouse does not.
+    if (HasOwnProfileListChanges()) {
         CBorvantaWarningDlg warning(this, u"ImporttProfileWarningPopup.xml");
         warning.SetText(u"$ImportProfile");
         warning.DoModal();

@@ -80,6 +80,9 @@ TEST_F(ShippedPopups, EveryWarningSkinShowsItsHeadingAndCloses) {
         u"WritingToVelmoraPopup.xml",
         u"SelectApplicationWarningPopup.xml",
         u"WriteFailedPopup.xml",
+        u"MacroLimitReachedPopup.xml",
+        u"MouseFullPopup.xml",
+        u"EmptyMacrosPopup.xml",
     };
     for (const WCHAR* file : files) {
         SCOPED_TRACE(ToUtf8(file));

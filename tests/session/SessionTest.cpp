@@ -40,6 +40,7 @@ constexpr Spot kPolling8ms{383, 293};
 constexpr Spot kProfileNew{71, 309};
 constexpr Spot kNameField{320, 217};
 constexpr Spot kNamePopupOk{259, 268};
+constexpr Spot kNoticeOk{319, 268};
 constexpr Spot kSecondProfileName{120, 182};
 constexpr Spot kSecondProfileAuto{530, 182}; // its check box of automatic switching
 constexpr Spot kTabMacros{440, 69};
@@ -247,6 +248,7 @@ TEST_F(Session, ConfiguratorChangesReachTheMouse) {
     Shot("four-profiles");
 
     // Apply writes to the mouse.
+    const std::vector<Window> beforeApply = ShownWindows();
     Click(kApply);
     Shot("applied");
     EXPECT_TRUE(WaitFor([&] {
@@ -281,6 +283,16 @@ TEST_F(Session, ConfiguratorChangesReachTheMouse) {
     EXPECT_NE(section.find("program: " + program.filename().string() + "; switches: auto 1"),
               std::string::npos)
         << section;
+
+    // The five macros never recorded are not stored: once the writing popup has gone (it
+    // ends within a second of the write), a notice names them, and its OK ends it.
+    std::this_thread::sleep_for(1500ms);
+    const std::optional<Window> notice = NewWindow(beforeApply, 20s);
+    ASSERT_TRUE(notice.has_value()) << "no notice of the macros left empty";
+    Settle();
+    Shot("empty-macros");
+    Click(kNoticeOk);
+    EXPECT_TRUE(WaitFor([&] { return !Viewable(*notice); }, 10s)) << "the notice stayed";
 
     // Once the writing popup has gone, Apply is idle again; then OK closes the configurator.
     EXPECT_TRUE(WaitFor([&] { return Pixel(kApply) == applyIdle; }))
