@@ -311,14 +311,24 @@ void CMouseFollower::TakeAddedObjects() {
     const bool ok =
         reader.Initialize(&read, &productId) && reader.SyncDevice(&read, SYNC_READ, SECTION_ALL);
     IMouseConfig& config = *m_window.config;
+    // The window's device object takes each as read, so that a write neither takes it for the
+    // user's own new one nor leaves it on the mouse once the user deleted it here.
+    auto adopt = [&](IMouseProfile* profile, const CMacro* macro) {
+        if (m_window.device != nullptr) {
+            m_window.device->AdoptStored(&config, profile, macro);
+        }
+    };
     bool profilesAdded = false;
     bool macrosAdded = false;
     for (const GUID& guid : profiles) {
         // Tried once: one that cannot be read is not read again every two seconds.
         m_seenProfiles.insert(guid);
         IMouseProfile* profile = ok ? read.FindProfileByGuid(guid) : nullptr;
-        if (profile != nullptr && config.FindProfileByGuid(guid) == nullptr &&
-            config.AddProfileCopy(profile) != nullptr) {
+        if (profile == nullptr || config.FindProfileByGuid(guid) != nullptr) {
+            continue;
+        }
+        if (IMouseProfile* added = config.AddProfileCopy(profile)) {
+            adopt(added, nullptr);
             profilesAdded = true;
         }
     }
@@ -330,6 +340,7 @@ void CMouseFollower::TakeAddedObjects() {
         }
         if (CMacro* added = config.AddStoredMacro(macro->GetName(), guid)) {
             added->SetEvents(macro->GetEvents());
+            adopt(nullptr, added);
             macrosAdded = true;
         }
     }

@@ -92,6 +92,12 @@ public:
     // now, and when the active profile was dropped the device's active profile becomes active.
     // Their names go to names. False when there were none. Each is handed over once.
     virtual BOOL TakeRemovedElsewhere(IMouseConfig* config, CStringArray& names) = 0;
+    // 29: on the user-interface thread, while no write runs: the configuration took this
+    // profile or macro (either may be null) as the mouse holds it now, read by another device
+    // object (one another program made while the window was open). From now on a write tells
+    // the user's changes to it from the mouse's, and deletes it from the mouse when the
+    // configuration drops it, as for one this object read itself.
+    virtual void AdoptStored(IMouseConfig* config, IMouseProfile* profile, const CMacro* macro) = 0;
 
 protected:
     IMouseDevice() = default;

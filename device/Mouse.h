@@ -58,6 +58,7 @@ public:
     BOOL GetUnreadMacros(CStringArray& names) const override;
     DWORD GetLastWriteProblems() const override { return m_writeProblems.load(); }
     BOOL TakeRemovedElsewhere(IMouseConfig* config, CStringArray& names) override;
+    void AdoptStored(IMouseConfig* config, IMouseProfile* profile, const CMacro* macro) override;
 
     // The single-bit button identifiers the device reported (read at initialisation).
     const std::vector<DWORD>& GetButtonBits() const { return m_buttonBits; }

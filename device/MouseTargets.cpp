@@ -290,3 +290,23 @@ BOOL CMouse::TakeRemovedElsewhere(IMouseConfig* config, CStringArray& names) {
     }
     return names.IsEmpty() ? FALSE : TRUE;
 }
+
+void CMouse::AdoptStored(IMouseConfig* config, IMouseProfile* profile, const CMacro* macro) {
+    if (config == nullptr || m_writing.load()) {
+        return;
+    }
+    KnownState& known = Known(config);
+    if (profile != nullptr) {
+        const GUID guid = GuidOf(profile);
+        if (guid != GUID_NULL) {
+            known.profiles.insert(guid);
+            known.profileBase[guid].Take(*config, profile,
+                                         CProfileBaseline::kProperties | SECTION_SENSITIVITY |
+                                             SECTION_BUTTONS | SECTION_LIGHTS);
+        }
+    }
+    if (macro != nullptr && macro->GetGuid() != GUID_NULL) {
+        known.macros.insert(macro->GetGuid());
+        known.macroBase[macro->GetGuid()] = CMacroBaseline(*macro);
+    }
+}

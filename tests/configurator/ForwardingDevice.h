@@ -50,6 +50,9 @@ public:
     BOOL TakeRemovedElsewhere(IMouseConfig* c, CStringArray& names) override {
         return m_real->TakeRemovedElsewhere(c, names);
     }
+    void AdoptStored(IMouseConfig* c, IMouseProfile* profile, const CMacro* macro) override {
+        m_real->AdoptStored(c, profile, macro);
+    }
 
 protected:
     IMouseDevice* m_real;

@@ -34,24 +34,6 @@ std::u16string MacroName(int i) {
 
 class LongListsPageTest : public PageTest {
 protected:
-    // The list panel a modal step got, or null.
-    static CListPanel* Panel(HWND dialog) {
-        return dynamic_cast<CListPanel*>(CWnd::FromHandlePermanent(dialog));
-    }
-    // The screen centre of a list panel's row that shows the entry at that position.
-    static POINT RowCentre(CListPanel& panel, int entry) {
-        for (int row = 0; row < panel.list->GetItemCount(); ++row) {
-            if (panel.list->RowId(row) == entry) {
-                RECT r{};
-                panel.list->GetItemRect(row, &r, LVIR_BOUNDS);
-                POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-                panel.list->ClientToScreen(&centre);
-                return centre;
-            }
-        }
-        ADD_FAILURE() << "no row for entry " << entry;
-        return POINT{};
-    }
     // A click handled by the modal loop once the step is over (it opens a nested list).
     void ClickLater(POINT at) {
         m_display.SetAutoPump(false);

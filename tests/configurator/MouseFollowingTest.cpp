@@ -221,6 +221,44 @@ TEST_F(MouseFollowingTest, TheWindowFollowsTheProfileAndStageTheMouseUsesAndShow
     EXPECT_NE(mouse.config.FindProfileByGuid(third), nullptr);
 }
 
+TEST_F(MouseFollowingTest, WhatOthersAddedAndTheUserDeletesHereLeavesTheMouseAtApply) {
+    GUID theirs{};
+    GUID third{};
+    Run(pagetest::Steps(
+        {{OnMain([&](CBorvantaAppDlg&) {
+              OtherProgram other;
+              theirs = other.AddMacro(u"Theirs");
+              third = other.AddProfile(u"Third");
+          }),
+          Eventually([&](CBorvantaAppDlg& d) {
+              return d.config->FindMacroByGuid(theirs, nullptr) != nullptr &&
+                     d.config->FindProfileByGuid(third) != nullptr;
+          }),
+          OnMain([&](CBorvantaAppDlg& d) {
+              Click(d.macrosTab);
+              apptest::ClickItem(m_display, d.macroList->GetSafeHwnd());
+          }),
+          PickRow(0), WaitMain([](CBorvantaAppDlg& d) { return d.macroList->GetCurSel() == 0; }),
+          OnMain([&](CBorvantaAppDlg& d) {
+              ASSERT_EQ(d.SelectedMacro(), d.config->FindMacroByGuid(theirs, nullptr));
+              apptest::ClickItem(m_display, d.macroDeleteButton->GetSafeHwnd());
+          }),
+          Answer(u"ConfirmDeleteMacroPopup.xml", IDOK), OnMain([&](CBorvantaAppDlg& d) {
+              EXPECT_EQ(d.config->FindMacroByGuid(theirs, nullptr), nullptr);
+          })},
+         ApplyAndWait(),
+         {Cancel()}}));
+    EXPECT_EQ(stepsDone, 11u);
+    MouseState mouse;
+    ASSERT_TRUE(mouse.read);
+    // The macro the user deleted here is gone; the profile the window only showed is kept as
+    // the other program made it.
+    EXPECT_EQ(mouse.config.FindMacroByGuid(theirs, nullptr), nullptr);
+    IMouseProfile* kept = mouse.config.FindProfileByGuid(third);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(std::u16string(kept->GetName()), u"Third");
+}
+
 TEST_F(MouseFollowingTest, AMousePulledOutAtApplyKeepsTheChangesAndTheyAreWrittenWhenItIsBack) {
     LONG wanted = 0;
     std::u16string skin;

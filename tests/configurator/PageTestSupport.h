@@ -9,10 +9,12 @@
 #include "device/IMouseDevice.h"
 #include "device/Mouse.h"
 #include "gui/BitmapBtn.h"
-#include "gui/PHSlider.h"
-#include "gui/SliderHMulti.h"
 #include "gui/DropdownListItem.h"
 #include "gui/GUIPanel.h"
+#include "gui/ListPanel.h"
+#include "gui/ListPanelList.h"
+#include "gui/PHSlider.h"
+#include "gui/SliderHMulti.h"
 #include "model/BorvantaConfig.h"
 #include "platform/ui/CommDlg.h"
 
@@ -108,6 +110,37 @@ protected:
     // The pointer comes to (x, y) the way a user moves it: the move is handled at once, so
     // a widget that held the pointer for its hover look lets it go before the next press.
     void PointAt(POINT at) { m_display.MoveMouse(at.x, at.y); }
+    // The list panel a modal step got, or null.
+    static CListPanel* Panel(HWND dialog) {
+        return dynamic_cast<CListPanel*>(CWnd::FromHandlePermanent(dialog));
+    }
+    // The screen centre of a list panel's row that shows the entry at that position.
+    static POINT RowCentre(CListPanel& panel, int entry) {
+        for (int row = 0; row < panel.list->GetItemCount(); ++row) {
+            if (panel.list->RowId(row) == entry) {
+                RECT r{};
+                panel.list->GetItemRect(row, &r, LVIR_BOUNDS);
+                POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+                panel.list->ClientToScreen(&centre);
+                return centre;
+            }
+        }
+        ADD_FAILURE() << "no row for entry " << entry;
+        return POINT{};
+    }
+    // The user clicks the row of that entry in the list a step got; the click is handled by
+    // the list's loop once the step is over.
+    Driver::Step PickRow(int entry) {
+        return OnPopup([this, entry](HWND dialog) {
+            CListPanel* panel = Panel(dialog);
+            ASSERT_NE(panel, nullptr);
+            const POINT at = RowCentre(*panel, entry);
+            PointAt(at);
+            m_display.SetAutoPump(false);
+            m_display.Click(at.x, at.y);
+            m_display.SetAutoPump(true);
+        });
+    }
     // A user's click in the middle of a window.
     void Click(CWnd* window) {
         ASSERT_NE(window, nullptr);

@@ -74,36 +74,6 @@ struct OtherClient {
 
 class TwinNamesPageTest : public PageTest {
 protected:
-    static CListPanel* Panel(HWND dialog) {
-        return dynamic_cast<CListPanel*>(CWnd::FromHandlePermanent(dialog));
-    }
-    // The screen centre of the row that shows the entry at that position.
-    static POINT RowCentre(CListPanel& panel, int entry) {
-        for (int row = 0; row < panel.list->GetItemCount(); ++row) {
-            if (panel.list->RowId(row) == entry) {
-                RECT r{};
-                panel.list->GetItemRect(row, &r, LVIR_BOUNDS);
-                POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-                panel.list->ClientToScreen(&centre);
-                return centre;
-            }
-        }
-        ADD_FAILURE() << "no row for entry " << entry;
-        return POINT{};
-    }
-    // The user clicks the row of that entry in the list a step got; the click is handled by
-    // the list's loop once the step is over.
-    Driver::Step PickRow(int entry) {
-        return OnPopup([this, entry](HWND dialog) {
-            CListPanel* panel = Panel(dialog);
-            ASSERT_NE(panel, nullptr);
-            const POINT at = RowCentre(*panel, entry);
-            PointAt(at);
-            m_display.SetAutoPump(false);
-            m_display.Click(at.x, at.y);
-            m_display.SetAutoPump(true);
-        });
-    }
     // A click handled at once (it opens no popup).
     void ClickNow(CWnd* window) {
         RECT r{};
