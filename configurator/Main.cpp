@@ -23,6 +23,7 @@
 #include "platform/base/Path.h"
 #include "platform/base/Process.h"
 #include "platform/base/WinError.h"
+#include "platform/gdi/FontEngine.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/Hooks.h"
 #include "platform/ui/MessageLoop.h"
@@ -180,8 +181,12 @@ int main(int argc, char** argv) {
         return Screenshot(screenshot, seconds);
     }
     std::optional<ServiceWarmUp> warmUp;
+    std::jthread fontStarter;
     if (platform::WantX11Display()) {
         warmUp.emplace();
+        // The font library is loaded and set up beside the start: the window's first text
+        // does not wait for it.
+        fontStarter = std::jthread(gdi::StartFontEngine);
         theApp.onMainWindow = [&warmUp](CBorvantaAppDlg&) { warmUp->Release(); };
         // The main window's largest pictures are read while the display opens, too.
         InitExeFolder();
