@@ -235,6 +235,18 @@ void SkinResourceCache::LoadPictureAhead(const WCHAR* key) {
                                        })});
 }
 
+void SkinResourceCache::ReleasePictureOf(HBITMAP bitmap) {
+    const gdi::Bitmap* copy = gdi::BitmapFromHandle(bitmap);
+    if (copy == nullptr) {
+        return;
+    }
+    std::erase_if(Entries(), [copy](const std::unique_ptr<SkinResource>& entry) {
+        const gdi::Bitmap* picture =
+            entry->GetBitmap() != nullptr ? gdi::BitmapFromHandle(entry->GetBitmap()) : nullptr;
+        return picture != nullptr && picture->SharesPixelsWith(*copy);
+    });
+}
+
 int SkinResourceCache::GetSize(const WCHAR* key) {
     if (key == nullptr) {
         return 0;

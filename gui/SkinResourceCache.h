@@ -68,6 +68,10 @@ public:
     // Waits for a picture loaded ahead that is no longer wanted and frees it; all of them.
     static void DropPictureAhead(const WCHAR* key);
     static void DropPicturesAhead();
+    // Unloads and removes the picture entries (kinds 0 and 1) whose pixels bitmap shares (a
+    // copy or section made from them and not drawn on): their picture has served that copy
+    // only, as a panel's mask serves its outline. A later Find reads the file again.
+    static void ReleasePictureOf(HBITMAP bitmap);
     // The size of the first entry with that key, whatever its kind; 0 when there is none.
     static int GetSize(const WCHAR* key);
     // Unloads and deletes every entry, last first.
