@@ -30,6 +30,7 @@
 #include "platform/ui/WinUser.h"
 #include "platform/ui/x11/DesktopDisplay.h"
 #include "platform/ui/x11/X11Display.h"
+#include "platform/ui/x11/X11Pixels.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -188,9 +189,13 @@ int main(int argc, char** argv) {
         // does not wait for it.
         fontStarter = std::jthread(gdi::StartFontEngine);
         theApp.onMainWindow = [&warmUp](CBorvantaAppDlg&) { warmUp->Release(); };
-        // The main window's largest pictures are read while the display opens, too.
+        // The main window's largest pictures are read while the display opens, too; once its
+        // face is read the window's size is known, and the shared memory its first frame goes
+        // through is made meanwhile.
         InitExeFolder();
-        LoadSkinPicturesAhead(CBorvantaAppDlg::kSkinFile);
+        LoadSkinPicturesAhead(CBorvantaAppDlg::kSkinFile, [](SIZE window) {
+            platform::x11::PrepareSharedPixels(window.cx, window.cy);
+        });
     }
     // The tray companion is started from a helper thread: starting a program waits until the
     // system has loaded it, which the window need not wait for. It starts in the folder that is

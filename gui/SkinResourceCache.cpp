@@ -213,7 +213,7 @@ void SkinResourceCache::DropPicturesAhead() {
     Pending().clear();
 }
 
-void SkinResourceCache::LoadPictureAhead(const WCHAR* key) {
+void SkinResourceCache::LoadPictureAhead(const WCHAR* key, std::function<void(SIZE)> loaded) {
     if (key == nullptr) {
         key = u"";
     }
@@ -228,9 +228,15 @@ void SkinResourceCache::LoadPictureAhead(const WCHAR* key) {
         }
     }
     const CString path = CString(ExeFolder) + FolderOfKind(SKINRES_PICTURE) + key;
-    Pending().push_back(PendingPicture{CString(key), std::async(std::launch::async, [path] {
+    Pending().push_back(PendingPicture{CString(key), std::async(std::launch::async, [path, loaded] {
                                            HBITMAP bitmap = nullptr;
                                            LoadPictureFile(path, bitmap);
+                                           const gdi::Bitmap* picture =
+                                               bitmap != nullptr ? gdi::BitmapFromHandle(bitmap)
+                                                                 : nullptr;
+                                           if (picture != nullptr && loaded) {
+                                               loaded(SIZE{picture->Width(), picture->Height()});
+                                           }
                                            return bitmap;
                                        })});
 }

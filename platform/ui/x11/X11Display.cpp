@@ -324,6 +324,9 @@ namespace {
 // A request about a window that another client or the server already removed is not worth
 // ending the program for (Xlib's default handler exits): note it and go on.
 int IgnoreXError(Display* dpy, XErrorEvent* error) {
+    if (x11::NoteSharedMemoryError(dpy, error->serial)) {
+        return 0; // a window's shared memory refused: its pixels go through the connection
+    }
     char text[128] = {};
     XGetErrorText(dpy, error->error_code, text, sizeof text);
     std::fprintf(stderr, "X11 display: request %d failed: %s\n", error->request_code, text);
@@ -382,7 +385,7 @@ bool X11Display::Impl::Open(const std::string& name) {
     // The root window's configure events tell a new screen resolution.
     XSelectInput(dpy, root, StructureNotifyMask);
     // A local server reads the windows' pixels from shared memory, others get them through
-    // the connection.
+    // the connection (learnt at the first window's attach).
     sharedMemory = x11::SharedMemoryUsable(dpy);
     // Without XInput 2 the windows still get their keys and clicks, only no raw input.
     rawInput.Open(dpy, root);
