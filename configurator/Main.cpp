@@ -24,6 +24,7 @@
 #include "platform/base/Process.h"
 #include "platform/base/WinError.h"
 #include "platform/gdi/FontEngine.h"
+#include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/Hooks.h"
 #include "platform/ui/MessageLoop.h"
@@ -185,9 +186,12 @@ int main(int argc, char** argv) {
     std::jthread fontStarter;
     if (platform::WantX11Display()) {
         warmUp.emplace();
-        // The font library is loaded and set up beside the start: the window's first text
-        // does not wait for it.
-        fontStarter = std::jthread(gdi::StartFontEngine);
+        // The font library is loaded and set up beside the start, and the main window's
+        // dialog font made and measured: the window does not wait for them.
+        fontStarter = std::jthread([] {
+            gdi::StartFontEngine();
+            platform::DialogBaseUnitsFor(u"MS Shell Dlg", 8);
+        });
         theApp.onMainWindow = [&warmUp](CBorvantaAppDlg&) { warmUp->Release(); };
         // The main window's largest pictures are read while the display opens, too; once its
         // face is read the window's size is known, and the shared memory its first frame goes
