@@ -38,6 +38,7 @@ public:
     bool ModifyTrayIcon(const TrayIconRecord& icon) override;
     void DeleteTrayIcon(HWND hwnd, UINT id) override;
     bool ReportsActiveWindow() const override;
+    void WaitUntilListening() override { Ready(); }
     DWORD ForeignWindowProcessId(HWND hwnd) override;
 
     // The primary output's rectangle (RandR monitors: the primary one, else the first); none
