@@ -175,6 +175,9 @@ void CBorvantaAppDlg::LoadHiddenPages() {
         return;
     }
     hiddenPagesLoaded = true;
+    if (afterFirstFrame) {
+        afterFirstFrame();
+    }
     {
         // Made hidden: nothing on the screen is touched until a tab shows them.
         const platform::ChildWindowsCreatedHidden hidden(m_hWnd);

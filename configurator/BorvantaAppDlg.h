@@ -457,6 +457,8 @@ public:
     std::function<void(const WCHAR* target)> openDocument;
     // Runs at the end of OnInitDialog (the application's test hook).
     std::function<void()> onInitialized;
+    // Called once the window's first frame is out (when the pages not shown first are made).
+    std::function<void()> afterFirstFrame;
 
 private:
     // The five sliders whose position messages this window takes.
