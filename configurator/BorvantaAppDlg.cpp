@@ -21,6 +21,7 @@
 #include "model/IMouseConfig.h"
 #include "platform/base/Path.h"
 #include "platform/base/Process.h"
+#include "platform/ui/Hooks.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Module.h"
 #include "platform/ui/WinUser.h"
@@ -118,24 +119,18 @@ BOOL CBorvantaAppDlg::OnInitDialog() {
     SetWindowText(u"Tolvi Borvanta 5600");
 
     // A page whose skin fails shows what it could make; the user is told which files failed
-    // once the window shows.
+    // once the window shows. The page shown first is made now; the other four once the
+    // window's first frame is out (posted here, so before any input the window handles): their
+    // skins would only hold that frame up.
     pageSkinProblems.clear();
-    const std::pair<CGUIItemList*, const WCHAR*> pages[] = {
-        {&assignPage, u"AssignButtons.xml"},
-        {&performancePage, u"AdjustPerformance.xml"},
-        {&profilesPage, u"ManageProfiles.xml"},
-        {&macrosPage, u"ManageMacros.xml"},
-        {&lightingPage, u"LightingMaintenance.xml"}};
-    for (const auto& [page, file] : pages) {
-        CString failed;
-        LoadSkinFile(*page, file, this, failed);
-        if (!failed.IsEmpty()) {
-            pageSkinProblems.push_back(failed);
-        }
+    hiddenPagesLoaded = false;
+    pagesFilled = false;
+    CString failed;
+    LoadSkinFile(assignPage, u"AssignButtons.xml", this, failed);
+    if (!failed.IsEmpty()) {
+        pageSkinProblems.push_back(failed);
     }
-    if (!pageSkinProblems.empty()) {
-        PostMessage(WM_REPORT_PAGE_SKINS);
-    }
+    PostMessage(WM_LOAD_HIDDEN_PAGES);
 
     BindItems();
     if (profileInfoText != nullptr) {
@@ -178,10 +173,65 @@ BOOL CBorvantaAppDlg::InitDialogState() {
     MapButtonItems();
     InitPages();
     ClearPendingChanges();
+    pagesFilled = true;
     // From here on the window follows what others do to the mouse.
     follower = std::make_unique<CMouseFollower>(*this);
     follower->Start();
     return TRUE;
+}
+
+void CBorvantaAppDlg::LoadHiddenPages() {
+    if (hiddenPagesLoaded) {
+        return;
+    }
+    hiddenPagesLoaded = true;
+    if (afterFirstFrame) {
+        afterFirstFrame();
+    }
+    {
+        // Made hidden: nothing on the screen is touched until a tab shows them.
+        const platform::ChildWindowsCreatedHidden hidden(m_hWnd);
+        const std::pair<CGUIItemList*, const WCHAR*> pages[] = {
+            {&performancePage, u"AdjustPerformance.xml"},
+            {&profilesPage, u"ManageProfiles.xml"},
+            {&macrosPage, u"ManageMacros.xml"},
+            {&lightingPage, u"LightingMaintenance.xml"}};
+        for (const auto& [page, file] : pages) {
+            CString failed;
+            LoadSkinFile(*page, file, this, failed);
+            if (!failed.IsEmpty()) {
+                pageSkinProblems.push_back(failed);
+            }
+        }
+    }
+    BindItems();
+    for (CSliderHMulti* slider : OwnedSliders()) {
+        if (slider != nullptr) {
+            slider->SetOwner(this);
+        }
+    }
+    if (pagesFilled) {
+        // What InitPages and the opening gave the other pages, for these four.
+        FillProfileList();
+        FillMacroList();
+        for (CBitmapBtn* button : {rateButton1, rateButton2, rateButton3}) {
+            if (button != nullptr) {
+                button->toggleOnClick = 0;
+            }
+        }
+        UpdateLightingControls();
+        InitSeparateXYView();
+        UpdateOsdSwitches();
+        InitMacroPage();
+        InitPerformanceControls();
+        ShowVersionTexts();
+        ClearPendingChanges();
+    }
+    if (!pageSkinProblems.empty()) {
+        PostMessage(WM_REPORT_PAGE_SKINS);
+    }
+    // Anything the making asked to repaint is painted at once, in one piece: the same pixels.
+    UpdateWindow();
 }
 
 void CBorvantaAppDlg::BindItems() {
@@ -770,6 +820,11 @@ BOOL CBorvantaAppDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     }
     if (message == WM_HELP) {
         *result = OnHelpInfo();
+        return TRUE;
+    }
+    if (message == WM_LOAD_HIDDEN_PAGES) {
+        LoadHiddenPages();
+        *result = 0;
         return TRUE;
     }
     if (message == WM_REPORT_PAGE_SKINS) {

@@ -59,6 +59,9 @@ inline constexpr UINT_PTR IDT_WRITE_APPLY = 3;
 inline constexpr UINT kMainTimerMs = 500;
 // Posted to itself when page skins failed: the user is told once the window shows.
 inline constexpr UINT WM_REPORT_PAGE_SKINS = WM_APP + 0x23;
+// Posted to itself while it opens: the four pages not shown first are made once the window's
+// first frame is out, before anything else it handles.
+inline constexpr UINT WM_LOAD_HIDDEN_PAGES = WM_APP + 0x24;
 
 // Skin items of the main skin and of the five pages (skin item ids).
 inline constexpr int BUTTON_HELP = 6;
@@ -213,6 +216,9 @@ public:
     bool IsRecording() const;
     // Fills every page once (after the first read of the mouse).
     void InitPages();
+    // Makes the four pages not shown first (hidden; their tabs show them), binds their items
+    // and fills them as InitPages does; once.
+    void LoadHiddenPages();
     // The two on-screen display switches from the active profile.
     void UpdateOsdSwitches();
 
@@ -474,6 +480,10 @@ public:
     CString captionText;
     // The files of the page skins that could not be read (each page shows what it could make).
     std::vector<CString> pageSkinProblems;
+    // The four pages not shown first are made (LoadHiddenPages).
+    bool hiddenPagesLoaded = false;
+    // The opening reached a read mouse with a profile: the pages are filled.
+    bool pagesFilled = false;
     BYTE PendingChangeMask = 0;
 
     // Opens a document or web address (help, the maker's pages), telling the user when it
@@ -481,6 +491,8 @@ public:
     std::function<void(const WCHAR* target)> openDocument;
     // Runs at the end of OnInitDialog (the application's test hook).
     std::function<void()> onInitialized;
+    // Called once the window's first frame is out (when the pages not shown first are made).
+    std::function<void()> afterFirstFrame;
 
 private:
     // The five sliders whose position messages this window takes.

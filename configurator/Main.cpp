@@ -20,15 +20,21 @@
 #include "configurator/StartUp.h"
 #include "device/DeviceServiceApi.h"
 #include "gui/SkinFile.h"
+#include "gui/xml/PugXmlArray.h"
+#include "gui/xml/PugXmlParser.h"
 #include "platform/base/Path.h"
 #include "platform/base/Process.h"
 #include "platform/base/WinError.h"
+#include "platform/gdi/FontEngine.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/Hooks.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WinUser.h"
 #include "platform/ui/x11/DesktopDisplay.h"
 #include "platform/ui/x11/X11Display.h"
+#include "platform/ui/x11/X11Pixels.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +83,23 @@ private:
     IDeviceService* m_service = nullptr; // before the thread that sets it
     std::thread m_thread;
 };
+
+// Adds the font files a skin names (its FONT elements) for the process, as loading the skin
+// does: loading it then finds them added, and only counts them once more.
+void AddSkinFontsAhead(const WCHAR* skinFile) {
+    auto parser = std::make_unique<pug::CPugXmlParser>();
+    if (!parser->ParseFile(CString(ExeFolder) + u"xml\\" + skinFile)) {
+        return;
+    }
+    pug::CPugXmlBranchArray fonts;
+    parser->GetRoot().FindAllByName(u"FONT", fonts);
+    for (int i = 0; i < fonts.GetCount(); ++i) {
+        const CString key = ReadSkinText(fonts.GetBranch(i));
+        if (!key.IsEmpty()) {
+            AddFontResourceW(CString(ExeFolder) + u"fonts\\" + key);
+        }
+    }
+}
 
 int Usage() {
     std::fprintf(stderr, "usage: Borvanta5600 [--install-defaults | --screenshot FILE "
@@ -180,25 +203,54 @@ int main(int argc, char** argv) {
         return Screenshot(screenshot, seconds);
     }
     std::optional<ServiceWarmUp> warmUp;
+    std::jthread fontStarter;
     if (platform::WantX11Display()) {
         warmUp.emplace();
-        theApp.onMainWindow = [&warmUp](CBorvantaAppDlg&) { warmUp->Release(); };
-        // The main window's largest pictures are read while the display opens, too.
         InitExeFolder();
-        LoadSkinPicturesAhead(CBorvantaAppDlg::kSkinFile);
+        // The font library is loaded and set up beside the start, the main window's dialog
+        // font made and measured and its skin's font files added: the window does not wait for
+        // them.
+        fontStarter = std::jthread([] {
+            gdi::StartFontEngine();
+            platform::DialogBaseUnitsFor(u"MS Shell Dlg", 8);
+            AddSkinFontsAhead(CBorvantaAppDlg::kSkinFile);
+        });
+        // The main window's largest pictures are read while the display opens, too; once its
+        // face is read the window's size is known, and the shared memory its first frame goes
+        // through is made meanwhile.
+        LoadSkinPicturesAhead(CBorvantaAppDlg::kSkinFile, [](SIZE window) {
+            platform::x11::PrepareSharedPixels(window.cx, window.cy);
+        });
     }
     // The tray companion is started from a helper thread: starting a program waits until the
     // system has loaded it, which the window need not wait for. It starts in the folder that is
-    // current now, as it would have.
+    // current when the start-up asks for it, as it would have, once the main window's first
+    // frame is out (its start would compete with that frame), or when the program ends before.
     std::thread trayStarter;
-    theApp.startProgram = [&trayStarter](const WCHAR* file) {
+    std::optional<std::pair<std::u16string, std::u16string>> trayToStart;
+    theApp.startProgram = [&trayToStart](const WCHAR* file) {
         auto folder = std::make_unique<WCHAR[]>(kMaxPathChars);
         GetCurrentDirectoryW(kMaxPathChars, folder.get());
-        trayStarter =
-            std::thread([program = std::u16string(file), current = std::u16string(folder.get())] {
-                ShellExecuteW(nullptr, u"open", program.c_str(), nullptr, current.c_str(),
-                              SW_SHOWNORMAL);
-            });
+        trayToStart.emplace(file, folder.get());
+    };
+    const auto startTray = [&trayStarter, &trayToStart] {
+        if (!trayToStart || trayStarter.joinable()) {
+            return;
+        }
+        trayStarter = std::thread([program = trayToStart->first, current = trayToStart->second] {
+            ShellExecuteW(nullptr, u"open", program.c_str(), nullptr, current.c_str(),
+                          SW_SHOWNORMAL);
+        });
+        trayToStart.reset();
+    };
+    // The service held since the start is let go once the first frame is out, too.
+    theApp.onMainWindow = [&warmUp, &startTray](CBorvantaAppDlg& dialog) {
+        dialog.afterFirstFrame = [&warmUp, &startTray] {
+            if (warmUp) {
+                warmUp->Release();
+            }
+            startTray();
+        };
     };
     // Checked before the start-up takes the single-instance guard: a copy that cannot show
     // itself ends at once and leaves the next start free.
@@ -212,6 +264,7 @@ int main(int argc, char** argv) {
     }
     const int result = AfxWinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
     theApp.onMainWindow = nullptr;
+    startTray(); // a main window that never showed started none
     if (trayStarter.joinable()) {
         trayStarter.join();
     }

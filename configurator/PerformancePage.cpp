@@ -104,7 +104,8 @@ void CBorvantaAppDlg::ShowPollingRates() {
     CBitmapBtn* buttons[] = {rateButton1, rateButton2, rateButton3};
     // The skin's captions (the unit) are kept at the first fill, so that a refresh builds
     // the caption from them again instead of appending the unit to the last caption.
-    if (!rateCaptionsKept) {
+    if (!rateCaptionsKept &&
+        (buttons[0] != nullptr || buttons[1] != nullptr || buttons[2] != nullptr)) {
         for (size_t k = 0; k < 3; ++k) {
             if (buttons[k] != nullptr) {
                 rateSkinCaptions[k] = buttons[k]->caption;

@@ -4,6 +4,7 @@
 #include "gui/LangTable.h"
 #include "gui/PanelSkinCheck.h"
 #include "gui/SkinFile.h"
+#include "gui/SkinResourceCache.h"
 #include "platform/base/Path.h"
 #include "platform/base/WideChar.h"
 #include "platform/framework/CPaintDC.h"
@@ -108,6 +109,10 @@ int CGUIPanel::OnCreate(LPCREATESTRUCTW cs) {
                 DeleteObject(region);
                 region = nullptr;
             }
+            // The mask serves the outline only: its picture, the cache's and the panel's copy,
+            // is let go now rather than held for the life of the program.
+            SkinResourceCache::ReleasePictureOf(mask->GetBitmapHandle());
+            mask->DeleteBitmap();
         }
     } else {
         MoveWindow(0, 0, rect.right - rect.left, rect.bottom - rect.top, TRUE);

@@ -166,7 +166,7 @@ CString SkinFilePath(const WCHAR* fileName) {
 
 } // namespace
 
-void LoadSkinPicturesAhead(const WCHAR* fileName) {
+void LoadSkinPicturesAhead(const WCHAR* fileName, std::function<void(SIZE)> backgroundLoaded) {
     auto parser = std::make_unique<pug::CPugXmlParser>();
     if (!parser->ParseFile(SkinFilePath(fileName))) {
         return;
@@ -177,7 +177,10 @@ void LoadSkinPicturesAhead(const WCHAR* fileName) {
     }
     for (const WCHAR* name : {u"BACKGROUND", u"MASK"}) {
         if (CPugXmlBranch element = frame.FindByName(name); !element.IsEmpty()) {
-            SkinResourceCache::LoadPictureAhead(ReadSkinText(element));
+            SkinResourceCache::LoadPictureAhead(ReadSkinText(element),
+                                                name == std::u16string_view(u"BACKGROUND")
+                                                    ? backgroundLoaded
+                                                    : std::function<void(SIZE)>());
         }
     }
 }

@@ -43,7 +43,10 @@ bool LoadSkinFile(CGUIItemList& list, const WCHAR* fileName, CWnd* parent, CStri
 // on helper threads (SkinResourceCache::LoadPictureAhead), for a window whose skin it is that
 // will be made a moment later: loading that skin then finds them in the resource cache.
 // DropSkinPicturesAhead waits for and frees pictures loaded ahead that were never asked for.
-void LoadSkinPicturesAhead(const WCHAR* fileName);
+// backgroundLoaded, when given, is told the BACKGROUND picture's size (the window's) on its
+// helper thread as soon as the picture is decoded.
+void LoadSkinPicturesAhead(const WCHAR* fileName, std::function<void(SIZE)> backgroundLoaded =
+                                                      std::function<void(SIZE)>());
 void DropSkinPicturesAhead();
 // Loads the skin at path into list. True when the frame was complete (both panel bitmaps, or
 // an ITEMLIST) and at least one item was made; callers may ignore the result and search the

@@ -213,7 +213,7 @@ void SkinResourceCache::DropPicturesAhead() {
     Pending().clear();
 }
 
-void SkinResourceCache::LoadPictureAhead(const WCHAR* key) {
+void SkinResourceCache::LoadPictureAhead(const WCHAR* key, std::function<void(SIZE)> loaded) {
     if (key == nullptr) {
         key = u"";
     }
@@ -228,11 +228,29 @@ void SkinResourceCache::LoadPictureAhead(const WCHAR* key) {
         }
     }
     const CString path = CString(ExeFolder) + FolderOfKind(SKINRES_PICTURE) + key;
-    Pending().push_back(PendingPicture{CString(key), std::async(std::launch::async, [path] {
+    Pending().push_back(PendingPicture{CString(key), std::async(std::launch::async, [path, loaded] {
                                            HBITMAP bitmap = nullptr;
                                            LoadPictureFile(path, bitmap);
+                                           const gdi::Bitmap* picture =
+                                               bitmap != nullptr ? gdi::BitmapFromHandle(bitmap)
+                                                                 : nullptr;
+                                           if (picture != nullptr && loaded) {
+                                               loaded(SIZE{picture->Width(), picture->Height()});
+                                           }
                                            return bitmap;
                                        })});
+}
+
+void SkinResourceCache::ReleasePictureOf(HBITMAP bitmap) {
+    const gdi::Bitmap* copy = gdi::BitmapFromHandle(bitmap);
+    if (copy == nullptr) {
+        return;
+    }
+    std::erase_if(Entries(), [copy](const std::unique_ptr<SkinResource>& entry) {
+        const gdi::Bitmap* picture =
+            entry->GetBitmap() != nullptr ? gdi::BitmapFromHandle(entry->GetBitmap()) : nullptr;
+        return picture != nullptr && picture->SharesPixelsWith(*copy);
+    });
 }
 
 int SkinResourceCache::GetSize(const WCHAR* key) {

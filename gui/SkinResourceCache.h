@@ -5,6 +5,7 @@
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,11 +64,17 @@ public:
     // Starts reading and decoding a picture (kind 0) on a helper thread, so that it is ready
     // for a Find of that key a moment later (which waits for it); nothing when the key is
     // cached or on its way already. A skin's two largest pictures, its background and its
-    // mask, are so loaded side by side.
-    static void LoadPictureAhead(const WCHAR* key);
+    // mask, are so loaded side by side. loaded, when given, is called on the helper thread
+    // with the picture's size once it is decoded (not when it could not be read).
+    static void LoadPictureAhead(const WCHAR* key,
+                                 std::function<void(SIZE)> loaded = std::function<void(SIZE)>());
     // Waits for a picture loaded ahead that is no longer wanted and frees it; all of them.
     static void DropPictureAhead(const WCHAR* key);
     static void DropPicturesAhead();
+    // Unloads and removes the picture entries (kinds 0 and 1) whose pixels bitmap shares (a
+    // copy or section made from them and not drawn on): their picture has served that copy
+    // only, as a panel's mask serves its outline. A later Find reads the file again.
+    static void ReleasePictureOf(HBITMAP bitmap);
     // The size of the first entry with that key, whatever its kind; 0 when there is none.
     static int GetSize(const WCHAR* key);
     // Unloads and deletes every entry, last first.

@@ -35,8 +35,10 @@ void RegisterTrayDialogTemplates() {
     RegisterDialogTemplate(IDD_ABOUTBOX, about);
 
     // The hidden main dialog: a layered, transparent popup with a window menu, never shown.
+    // It has no font of its own: making one would load the fonts before the tray shows any
+    // text.
     DialogTemplate main;
-    main.style = WS_POPUP | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    main.style = WS_POPUP | WS_SYSMENU | DS_MODALFRAME;
     main.exStyle = WS_EX_LAYERED | WS_EX_TRANSPARENT;
     main.cx = 122;
     main.cy = 65;

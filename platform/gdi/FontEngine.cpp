@@ -1,16 +1,17 @@
 #include "platform/gdi/FontEngine.h"
 
 #include "platform/base/WideChar.h"
-
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
+#include "platform/gdi/FontLibraries.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace gdi {
 
@@ -49,7 +50,43 @@ std::string UiFaceFile(bool bold, bool italic) {
 constexpr long long kDefaultCell = 16;
 constexpr long long kMaxPixels = 2048;
 
+// The largest font file mapped.
+constexpr off_t kMaxFontFileBytes = off_t{256} << 20;
+
 } // namespace
+
+FontFile::FontFile(const std::string& path) {
+    // Only a regular file: opening a named pipe would wait for a writer for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+        info.st_size <= kMaxFontFileBytes) {
+        void* data =
+            ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (data != MAP_FAILED) {
+            data_ = data;
+            size_ = static_cast<size_t>(info.st_size);
+        }
+    }
+    ::close(fd);
+}
+
+FontFile::~FontFile() {
+    if (data_ != nullptr) {
+        ::munmap(data_, size_);
+    }
+}
+
+void StartFontEngine() {
+    FontEngine::Instance();
+}
+
+bool FontLibraryLoaded() {
+    return FreeTypeLoaded();
+}
 
 FontEngine& FontEngine::Instance() {
     static FontEngine* engine = new FontEngine; // lives to the end of the process
@@ -58,16 +95,48 @@ FontEngine& FontEngine::Instance() {
 
 FontEngine::FontEngine() {
     FT_Library lib = nullptr;
-    if (FT_Init_FreeType(&lib) == 0) {
+    if (const FreeTypeCalls* ft = FreeType(); ft != nullptr && ft->Init_FreeType(&lib) == 0) {
         library_ = lib;
     }
 }
 
 void FontEngine::EnsureFontconfigLocked() {
     if (!fontconfigReady_) {
-        FcInit();
+        if (const FontconfigCalls* fc = Fontconfig()) {
+            fc->Init();
+        }
         fontconfigReady_ = true;
     }
+}
+
+std::shared_ptr<const FontFile> FontEngine::MapFileLocked(const std::string& file) {
+    // One name for the file however it was reached (a link, a relative path).
+    std::error_code ec;
+    std::string path = std::filesystem::weakly_canonical(file, ec).string();
+    if (ec || path.empty()) {
+        path = file;
+    }
+    if (auto it = files_.find(path); it != files_.end()) {
+        if (auto mapped = it->second.lock()) {
+            return mapped;
+        }
+    }
+    auto mapped = std::make_shared<const FontFile>(path);
+    if (mapped->Data() == nullptr) {
+        return nullptr;
+    }
+    std::erase_if(files_, [](const auto& entry) { return entry.second.expired(); });
+    files_[path] = mapped;
+    return mapped;
+}
+
+void* FontEngine::OpenFaceLocked(const FontFile& file, long index) {
+    FT_Face face = nullptr;
+    if (FreeType()->New_Memory_Face(static_cast<FT_Library>(library_), file.Data(),
+                                    static_cast<FT_Long>(file.Size()), index, &face) != 0) {
+        return nullptr;
+    }
+    return face;
 }
 
 bool FontEngine::FontconfigLoaded() {
@@ -108,18 +177,20 @@ int FontEngine::AddFile(const std::filesystem::path& file) {
     if (known) {
         return added;
     }
-    // Only a regular file: opening a named pipe would wait for a writer for ever.
-    if (!std::filesystem::is_regular_file(canonical, ec)) {
+    const std::shared_ptr<const FontFile> mapped = MapFileLocked(canonical.string());
+    if (mapped == nullptr) {
         return 0;
     }
-    FT_Face face = nullptr;
-    if (FT_New_Face(static_cast<FT_Library>(library_), canonical.c_str(), -1, &face) != 0) {
+    auto* face = static_cast<FT_Face>(OpenFaceLocked(*mapped, -1));
+    if (face == nullptr) {
         return 0;
     }
+    const FreeTypeCalls& ft = *FreeType();
     const long count = face->num_faces;
-    FT_Done_Face(face);
+    ft.Done_Face(face);
     for (long i = 0; i < count && i < 64; ++i) {
-        if (FT_New_Face(static_cast<FT_Library>(library_), canonical.c_str(), i, &face) != 0) {
+        face = static_cast<FT_Face>(OpenFaceLocked(*mapped, i));
+        if (face == nullptr) {
             continue;
         }
         if (face->family_name != nullptr && FT_IS_SCALABLE(face)) {
@@ -131,7 +202,7 @@ int FontEngine::AddFile(const std::filesystem::path& file) {
                                            FaceIsBold(face), FaceIsItalic(face), 1});
             ++added;
         }
-        FT_Done_Face(face);
+        ft.Done_Face(face);
     }
     return added;
 }
@@ -176,12 +247,16 @@ bool FontEngine::LocatePrivate(const std::string& family, bool bold, bool italic
 bool FontEngine::LocateSystem(const std::string& family, bool bold, bool italic,
                               BYTE pitchAndFamily, Located& out) {
     EnsureFontconfigLocked();
-    FcPattern* pattern = FcPatternCreate();
+    const FontconfigCalls* fc = Fontconfig();
+    if (fc == nullptr) {
+        return false;
+    }
+    FcPattern* pattern = fc->PatternCreate();
     if (pattern == nullptr) {
         return false;
     }
     if (!family.empty()) {
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        fc->PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     }
     const char* generic = "sans-serif";
     switch (pitchAndFamily & 0xF0) {
@@ -194,15 +269,15 @@ bool FontEngine::LocateSystem(const std::string& family, bool bold, bool italic,
     default:
         break;
     }
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    fc->PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+    fc->PatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    fc->PatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    fc->PatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    fc->ConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    fc->DefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcPattern* match = fc->FontMatch(nullptr, pattern, &result);
+    fc->PatternDestroy(pattern);
     if (match == nullptr) {
         return false;
     }
@@ -210,15 +285,15 @@ bool FontEngine::LocateSystem(const std::string& family, bool bold, bool italic,
     int index = 0;
     int weight = FC_WEIGHT_REGULAR;
     int slant = FC_SLANT_ROMAN;
-    bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr;
+    bool ok = fc->PatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr;
     if (ok) {
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+        fc->PatternGetInteger(match, FC_INDEX, 0, &index);
+        fc->PatternGetInteger(match, FC_WEIGHT, 0, &weight);
+        fc->PatternGetInteger(match, FC_SLANT, 0, &slant);
         out = Located{reinterpret_cast<const char*>(file), index, weight >= FC_WEIGHT_DEMIBOLD,
                       slant != FC_SLANT_ROMAN};
     }
-    FcPatternDestroy(match);
+    fc->PatternDestroy(match);
     return ok;
 }
 
@@ -251,32 +326,38 @@ FontInstance* FontEngine::FallbackLocked(FontInstance& like, char32_t code) {
     }
     FontInstance* found = nullptr;
     EnsureFontconfigLocked();
-    FcPattern* pattern = FcPatternCreate();
-    FcCharSet* chars = FcCharSetCreate();
+    const FontconfigCalls* fc = Fontconfig();
+    if (fc == nullptr) {
+        cache.emplace(code, nullptr);
+        return nullptr;
+    }
+    FcPattern* pattern = fc->PatternCreate();
+    FcCharSet* chars = fc->CharSetCreate();
     if (pattern != nullptr && chars != nullptr) {
-        FcCharSetAddChar(chars, code);
-        FcPatternAddCharSet(pattern, FC_CHARSET, chars);
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-        FcPatternAddInteger(pattern, FC_WEIGHT,
-                            like.Weight() >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern, FC_SLANT, like.Italic() ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
+        fc->CharSetAddChar(chars, code);
+        fc->PatternAddCharSet(pattern, FC_CHARSET, chars);
+        fc->PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+        fc->PatternAddInteger(pattern, FC_WEIGHT,
+                              like.Weight() >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        fc->PatternAddInteger(pattern, FC_SLANT, like.Italic() ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        fc->PatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        fc->ConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        fc->DefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        FcPattern* match = fc->FontMatch(nullptr, pattern, &result);
         if (match != nullptr) {
             FcCharSet* has = nullptr;
             FcChar8* file = nullptr;
             int index = 0;
             int weight = FC_WEIGHT_REGULAR;
             int slant = FC_SLANT_ROMAN;
-            if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
-                FcCharSetHasChar(has, code) &&
-                FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
-                FcPatternGetInteger(match, FC_INDEX, 0, &index);
-                FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-                FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+            if (fc->PatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
+                fc->CharSetHasChar(has, code) &&
+                fc->PatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+                file != nullptr) {
+                fc->PatternGetInteger(match, FC_INDEX, 0, &index);
+                fc->PatternGetInteger(match, FC_WEIGHT, 0, &weight);
+                fc->PatternGetInteger(match, FC_SLANT, 0, &slant);
                 const Located where{reinterpret_cast<const char*>(file), index,
                                     weight >= FC_WEIGHT_DEMIBOLD, slant != FC_SLANT_ROMAN};
                 std::shared_ptr<FontInstance> instance =
@@ -286,14 +367,14 @@ FontInstance* FontEngine::FallbackLocked(FontInstance& like, char32_t code) {
                     found = instance.get(); // instances live as long as the engine
                 }
             }
-            FcPatternDestroy(match);
+            fc->PatternDestroy(match);
         }
     }
     if (chars != nullptr) {
-        FcCharSetDestroy(chars);
+        fc->CharSetDestroy(chars);
     }
     if (pattern != nullptr) {
-        FcPatternDestroy(pattern);
+        fc->PatternDestroy(pattern);
     }
     cache.emplace(code, found);
     return found;
@@ -307,15 +388,19 @@ std::shared_ptr<FontInstance> FontEngine::MakeInstanceLocked(const Located& wher
         return it->second;
     }
 
-    FT_Face face = nullptr;
-    if (FT_New_Face(static_cast<FT_Library>(library_), where.file.c_str(), where.index, &face) !=
-        0) {
+    std::shared_ptr<const FontFile> file = MapFileLocked(where.file);
+    if (file == nullptr) {
         return nullptr;
     }
+    auto* face = static_cast<FT_Face>(OpenFaceLocked(*file, where.index));
+    if (face == nullptr) {
+        return nullptr;
+    }
+    const FreeTypeCalls& ft = *FreeType();
     double upem = face->units_per_EM > 0 ? face->units_per_EM : 1000.0;
     double asc = face->ascender;
     double desc = -static_cast<double>(face->descender);
-    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (auto* os2 = static_cast<TT_OS2*>(ft.Get_Sfnt_Table(face, FT_SFNT_OS2));
         os2 != nullptr && os2->usWinAscent + os2->usWinDescent > 0) {
         asc = os2->usWinAscent;
         desc = os2->usWinDescent;
@@ -338,10 +423,10 @@ std::shared_ptr<FontInstance> FontEngine::MakeInstanceLocked(const Located& wher
         descent = static_cast<int>(cell) - ascent;
     }
     const auto size26 = static_cast<FT_F26Dot6>(std::lround(std::max(em, 1.0) * 64.0));
-    FT_Set_Char_Size(face, 0, size26, 72, 72);
+    ft.Set_Char_Size(face, 0, size26, 72, 72);
     auto instance = std::make_shared<FontInstance>(
-        face, ascent, descent, static_cast<int>(std::lround(em)), bold && !where.bold,
-        italic && !where.italic, bold ? FW_BOLD : FW_NORMAL, italic,
+        std::move(file), face, ascent, descent, static_cast<int>(std::lround(em)),
+        bold && !where.bold, italic && !where.italic, bold ? FW_BOLD : FW_NORMAL, italic,
         face->family_name != nullptr ? face->family_name : "");
     instances_.emplace(key, instance);
     return instance;

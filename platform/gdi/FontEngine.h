@@ -1,8 +1,10 @@
 #pragma once
 // Fonts through FreeType: faces are found among the font files added for the process first,
 // then (for the window system's own dialog face) among DejaVu Sans's files, then through
-// fontconfig, and each (face, size, style) is made once. fontconfig is set up on its first
-// use only: a program whose fonts all come from its own files never pays for it.
+// fontconfig, and each (face, size, style) is made once. FreeType is loaded when the engine is
+// first needed (FontLibraries.h); fontconfig is loaded and set up on its first use only: a
+// program whose fonts all come from its own files never pays for it. Each font file is mapped
+// into memory once, however many faces, sizes and styles are made from it.
 
 #include "platform/base/WinTypes.h"
 #include "platform/gdi/FontInstance.h"
@@ -16,6 +18,29 @@
 #include <vector>
 
 namespace gdi {
+
+// A font file mapped into memory (read-only), shared by every face made from it.
+class FontFile {
+public:
+    // Maps the file; check Data() (null when it cannot be read or is empty).
+    explicit FontFile(const std::string& path);
+    ~FontFile();
+    FontFile(const FontFile&) = delete;
+    FontFile& operator=(const FontFile&) = delete;
+
+    const BYTE* Data() const { return static_cast<const BYTE*>(data_); }
+    size_t Size() const { return size_; }
+
+private:
+    void* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+// Sets up the font engine now (the font library loaded), rather than at the first text: a
+// program that shows text as soon as it starts calls it on a helper thread meanwhile.
+void StartFontEngine();
+// Whether the font library has been loaded into the process.
+bool FontLibraryLoaded();
 
 class FontEngine {
 public:
@@ -58,10 +83,17 @@ private:
                       Located& out);
     std::shared_ptr<FontInstance> MakeInstanceLocked(const Located& where, long long height,
                                                      bool bold, bool italic);
+    // The mapping of a font file: the one in use, else a new one (null when unreadable).
+    std::shared_ptr<const FontFile> MapFileLocked(const std::string& file);
+    // A face of the file (FT_Face; null when none): it reads the mapping, which the caller
+    // keeps for as long as the face lives.
+    void* OpenFaceLocked(const FontFile& file, long index);
 
     std::mutex mutex_;
     void* library_ = nullptr; // FT_Library
     bool fontconfigReady_ = false;
+    // The files mapped now, by path; a mapping goes with the last face made from it.
+    std::unordered_map<std::string, std::weak_ptr<const FontFile>> files_;
     std::vector<PrivateFace> private_;
     std::unordered_map<std::string, std::shared_ptr<FontInstance>> instances_;
 };

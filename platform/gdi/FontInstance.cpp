@@ -1,8 +1,6 @@
 #include "platform/gdi/FontInstance.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_SYNTHESIS_H
+#include "platform/gdi/FontLibraries.h"
 
 #include <algorithm>
 
@@ -16,13 +14,16 @@ FT_Face AsFace(void* f) {
 
 } // namespace
 
-FontInstance::FontInstance(void* face, int ascent, int descent, int emPixels, bool embolden,
-                           bool oblique, LONG weight, bool italic, std::string family)
-    : face_(face), ascent_(ascent), descent_(descent), emPixels_(emPixels), embolden_(embolden),
-      oblique_(oblique), weight_(weight), italic_(italic), family_(std::move(family)) {}
+FontInstance::FontInstance(std::shared_ptr<const FontFile> file, void* face, int ascent,
+                           int descent, int emPixels, bool embolden, bool oblique, LONG weight,
+                           bool italic, std::string family)
+    : file_(std::move(file)), face_(face), ascent_(ascent), descent_(descent), emPixels_(emPixels),
+      embolden_(embolden), oblique_(oblique), weight_(weight), italic_(italic),
+      family_(std::move(family)) {}
 
+// An instance exists only once FreeType was loaded.
 FontInstance::~FontInstance() {
-    FT_Done_Face(AsFace(face_));
+    FreeType()->Done_Face(AsFace(face_));
 }
 
 const Glyph& FontInstance::GetGlyph(char32_t code) {
@@ -35,17 +36,18 @@ const Glyph& FontInstance::GetGlyph(char32_t code) {
         // Control characters take no room and draw nothing.
         return glyphs_.emplace(code, std::move(g)).first->second;
     }
+    const FreeTypeCalls& ft = *FreeType();
     FT_Face face = AsFace(face_);
-    g.missing = FT_Get_Char_Index(face, code) == 0;
-    if (FT_Load_Char(face, code, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0) {
+    g.missing = ft.Get_Char_Index(face, code) == 0;
+    if (ft.Load_Char(face, code, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0) {
         FT_GlyphSlot slot = face->glyph;
         if (embolden_) {
-            FT_GlyphSlot_Embolden(slot);
+            ft.GlyphSlot_Embolden(slot);
         }
         if (oblique_) {
-            FT_GlyphSlot_Oblique(slot);
+            ft.GlyphSlot_Oblique(slot);
         }
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
+        if (ft.Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
             const FT_Bitmap& bm = slot->bitmap;
             g.left = slot->bitmap_left;
             g.top = slot->bitmap_top;

@@ -4,11 +4,14 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace gdi {
+
+class FontFile;
 
 struct Glyph {
     int left = 0; // from the pen position to the first column
@@ -22,8 +25,10 @@ struct Glyph {
 
 class FontInstance {
 public:
-    FontInstance(void* face, int ascent, int descent, int emPixels, bool embolden, bool oblique,
-                 LONG weight, bool italic, std::string family);
+    // face (FT_Face) reads the mapped file, which the instance keeps.
+    FontInstance(std::shared_ptr<const FontFile> file, void* face, int ascent, int descent,
+                 int emPixels, bool embolden, bool oblique, LONG weight, bool italic,
+                 std::string family);
     ~FontInstance();
     FontInstance(const FontInstance&) = delete;
     FontInstance& operator=(const FontInstance&) = delete;
@@ -42,7 +47,8 @@ public:
     std::unordered_map<char32_t, FontInstance*>& Fallbacks() { return fallbacks_; }
 
 private:
-    void* face_; // FT_Face
+    std::shared_ptr<const FontFile> file_; // outlives the face (destroyed after it)
+    void* face_;                           // FT_Face
     int ascent_;
     int descent_;
     int emPixels_;

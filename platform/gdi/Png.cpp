@@ -1,13 +1,41 @@
 #include "platform/gdi/Picture.h"
 
+#include "platform/gdi/LoadedLibrary.h"
+
 #include <png.h>
 
+#include <optional>
 #include <vector>
 
 namespace gdi {
 
+namespace {
+
+// libpng is loaded when the first picture is saved (screenshots): the programs never need it
+// otherwise.
+struct PngCalls {
+    decltype(&::png_image_write_to_file) image_write_to_file;
+    decltype(&::png_image_free) image_free;
+};
+
+const PngCalls* Png() {
+    static const std::optional<PngCalls> calls = []() -> std::optional<PngCalls> {
+        static auto* library = new LoadedLibrary("libpng16.so.16"); // kept for the process
+        PngCalls c{};
+        if (!library->Find(c.image_write_to_file, "png_image_write_to_file") ||
+            !library->Find(c.image_free, "png_image_free")) {
+            return std::nullopt;
+        }
+        return c;
+    }();
+    return calls ? &*calls : nullptr;
+}
+
+} // namespace
+
 bool SaveBitmapAsPng(const Bitmap& bitmap, const std::filesystem::path& file) {
-    if (bitmap.Width() <= 0 || bitmap.Height() <= 0) {
+    const PngCalls* png = Png();
+    if (png == nullptr || bitmap.Width() <= 0 || bitmap.Height() <= 0) {
         return false;
     }
     const size_t w = static_cast<size_t>(bitmap.Width());
@@ -26,9 +54,9 @@ bool SaveBitmapAsPng(const Bitmap& bitmap, const std::filesystem::path& file) {
     image.width = static_cast<png_uint_32>(bitmap.Width());
     image.height = static_cast<png_uint_32>(bitmap.Height());
     image.format = PNG_FORMAT_RGB;
-    const int ok = png_image_write_to_file(&image, file.c_str(), 0, rgb.data(),
-                                           static_cast<png_int_32>(w * 3), nullptr);
-    png_image_free(&image);
+    const int ok = png->image_write_to_file(&image, file.c_str(), 0, rgb.data(),
+                                            static_cast<png_int_32>(w * 3), nullptr);
+    png->image_free(&image);
     return ok != 0;
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace platform::wm {
 
@@ -39,6 +40,9 @@ std::map<FontKey, std::pair<HFONT, SIZE>>& Fonts() {
     return *fonts;
 }
 
+// The units of a dialog without a font: the usual units of an 8-point dialog font.
+constexpr SIZE kUnitsWithoutFont{6, 13};
+
 // The dialog font (kept for the life of the process, shared by all dialogs) and its units.
 std::pair<HFONT, SIZE> DialogFont(const std::u16string& name, WORD pointSize) {
     std::lock_guard lock(g_fontMutex);
@@ -51,7 +55,7 @@ std::pair<HFONT, SIZE> DialogFont(const std::u16string& name, WORD pointSize) {
     HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                              DEFAULT_PITCH, name.c_str());
-    SIZE units{6, 13}; // the usual units of an 8-point dialog font
+    SIZE units = kUnitsWithoutFont;
     if (font) {
         HDC dc = CreateCompatibleDC(nullptr);
         HGDIOBJ old = SelectObject(dc, ToGdiObj(font));
@@ -257,7 +261,11 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogTemplate* dt, HW
     if (!dt) {
         return nullptr;
     }
-    const auto [font, units] = DialogFont(dt->fontName, dt->pointSize);
+    // Without DS_SETFONT the dialog keeps no font of its own and is laid out in the fixed
+    // units of a dialog without one (MapDialogRect's): no font is made or measured for it.
+    const auto [font, units] = (dt->style & DS_SETFONT) != 0
+                                   ? DialogFont(dt->fontName, dt->pointSize)
+                                   : std::pair<HFONT, SIZE>{nullptr, kUnitsWithoutFont};
     RECT r = DluToPixels(units, dt->x, dt->y, dt->cx, dt->cy);
     DWORD style = dt->style & ~WS_VISIBLE;
     RECT frame{0, 0, r.right - r.left, r.bottom - r.top};
@@ -548,7 +556,7 @@ BOOL MapDialogRect(HWND dialog, LPRECT rect) {
     if (!rect || !IsWindow(dialog)) {
         return FALSE;
     }
-    SIZE units{6, 13};
+    SIZE units = kUnitsWithoutFont;
     {
         std::lock_guard lock(g_fontMutex);
         auto font = reinterpret_cast<HFONT>(GetPropW(dialog, u"platform.font"));

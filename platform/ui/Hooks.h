@@ -23,6 +23,23 @@ void SetThreadCreateHook(CreateHook hook, void* context);
 using ModalIdleHook = std::function<void(HWND dialog)>;
 void SetModalIdleHook(ModalIdleHook hook);
 
+// While one lives on a thread, the children of `parent` that thread creates are made hidden
+// whatever their style says (their own children are not): a shown window can make controls it
+// shows only later without invalidating what is on the screen. Scopes nest.
+class ChildWindowsCreatedHidden {
+public:
+    explicit ChildWindowsCreatedHidden(HWND parent);
+    ~ChildWindowsCreatedHidden();
+    ChildWindowsCreatedHidden(const ChildWindowsCreatedHidden&) = delete;
+    ChildWindowsCreatedHidden& operator=(const ChildWindowsCreatedHidden&) = delete;
+    // True when a child of parent made now on the calling thread is made hidden.
+    static bool Applies(HWND parent);
+
+private:
+    HWND m_parent;
+    ChildWindowsCreatedHidden* m_outer;
+};
+
 // Default painting of the built-in controls (static, button, edit): owner-drawn controls ask
 // their parent with WM_DRAWITEM, others fill with the WM_CTLCOLOR* brush and draw their text.
 LRESULT PaintControl(HWND hwnd, UINT ownerDrawType);

@@ -256,6 +256,9 @@ platform::ShellBackend* platform::GetShellBackend() {
 }
 
 int platform::AddActiveWindowListener(ActiveWindowListener listener) {
+    if (ShellBackend* backend = g_backend.load()) {
+        backend->WaitUntilListening();
+    }
     std::lock_guard lock(ListenerMutex());
     const int cookie = g_nextListener++;
     Listeners()[cookie] = std::move(listener);

@@ -42,6 +42,9 @@ public:
     virtual bool ReportsActiveWindow() const = 0;
     // The process of a window that is not one of ours (0 when unknown).
     virtual DWORD ForeignWindowProcessId(HWND hwnd) = 0;
+    // Returns once the backend hears the desktop (a backend that connects beside the program's
+    // start waits for that), so that an active-window listener added now misses no change.
+    virtual void WaitUntilListening() {}
 };
 
 // The installed backend (null: none, as on the headless display).

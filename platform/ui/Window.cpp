@@ -273,6 +273,29 @@ void ForgetThreadWindows(DWORD thread) {
 } // namespace
 } // namespace platform::wm
 
+namespace {
+thread_local platform::ChildWindowsCreatedHidden* t_childrenHidden = nullptr;
+} // namespace
+
+platform::ChildWindowsCreatedHidden::ChildWindowsCreatedHidden(HWND parent)
+    : m_parent(parent), m_outer(t_childrenHidden) {
+    t_childrenHidden = this;
+}
+
+platform::ChildWindowsCreatedHidden::~ChildWindowsCreatedHidden() {
+    t_childrenHidden = m_outer;
+}
+
+bool platform::ChildWindowsCreatedHidden::Applies(HWND parent) {
+    for (const ChildWindowsCreatedHidden* scope = t_childrenHidden; scope != nullptr;
+         scope = scope->m_outer) {
+        if (parent != nullptr && scope->m_parent == parent) {
+            return true;
+        }
+    }
+    return false;
+}
+
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param) {
@@ -292,6 +315,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         if (parent == HWND_MESSAGE) {
             parent = nullptr;
             style &= ~(WS_CHILD | WS_VISIBLE);
+        }
+        if ((style & WS_CHILD) && platform::ChildWindowsCreatedHidden::Applies(parent)) {
+            style &= ~WS_VISIBLE;
         }
         if ((style & WS_CHILD) && !Get(parent)) {
             return nullptr; // a child needs a parent

@@ -3,16 +3,19 @@
 // Each program is started afresh several times; the time runs from just before the process is
 // created until the X server has drawn the program's first whole window (seen from outside
 // through the damage extension on the root window: the first damage that spans the mapped
-// window). Resident memory is read from /proc at that moment. The floor is a bare Xlib program
-// that opens a window of the configurator's size and puts one software-drawn frame on it.
+// window). Its memory is read from /proc at that moment, in one read: the resident set, the
+// proportional share (PSS: shared pages divided among the processes that map them) and the
+// private dirty pages (what the process itself wrote). The floor is a bare Xlib program that
+// opens a window of the configurator's size and puts one software-drawn frame on it.
 //
 // The tray companion, when the program folder holds it, is timed from its start until the
-// tests' system tray (x11_tray_host) reports its icon docked; then its resident memory and,
-// left alone for a while, its wake-ups (context switches of all its threads) per idle minute.
+// tests' system tray (x11_tray_host) reports its icon docked; then its memory and, left alone
+// for a while, its wake-ups (context switches of all its threads) per idle minute.
 //
-// Each figure is printed beside its goal (times as ratios to the floor of the same run, so that
-// a busy machine slows both alike), followed by whether every goal was met; the exit code is 0
-// either way (the goals are for people to read, not for a build to fail on).
+// Each figure is printed beside its goal (times and the tray's resident memory as ratios to the
+// floor of the same run, so that a busy machine, or another machine's libraries, move both
+// alike), followed by whether every goal was met; the exit code is 0 either way (the goals are
+// for people to read, not for a build to fail on).
 //
 //   bench_startup [--runs N] [--idle-seconds N]
 #include "tests/support/XvfbServer.h"
@@ -43,22 +46,37 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A process's memory at one moment, in kilobytes.
+struct Memory {
+    long residentKb = 0;
+    long pssKb = 0;
+    long privateDirtyKb = 0;
+};
+
 struct Sample {
     double ms = 0;
-    long rssKb = 0;
+    Memory memory;
     int width = 0;
     int height = 0;
 };
 
-long ResidentKb(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+// The three figures from one read of the process's summed mappings.
+Memory ReadMemory(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    Memory m;
     std::string line;
     while (std::getline(in, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::atol(line.c_str() + 6);
-        }
+        const auto field = [&line](const char* name, long& value) {
+            const size_t length = std::strlen(name);
+            if (line.compare(0, length, name) == 0) {
+                value = std::atol(line.c_str() + length);
+            }
+        };
+        field("Rss:", m.residentKb);
+        field("Pss:", m.pssKb);
+        field("Private_Dirty:", m.privateDirtyKb);
     }
-    return 0;
+    return m;
 }
 
 pid_t Spawn(const std::vector<std::string>& args, const std::string& display) {
@@ -169,7 +187,7 @@ public:
                         Sample s;
                         s.ms =
                             std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                        s.rssKb = ResidentKb(pid);
+                        s.memory = ReadMemory(pid);
                         s.width = tw;
                         s.height = th;
                         return s;
@@ -284,47 +302,82 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The goals: start-up time as a multiple of the floor, resident memory at that moment.
-constexpr double kConfiguratorTimeGoal = 3.0;
-constexpr double kConfiguratorMemoryGoalMb = 16.0;
+// The goals: start-up time as a multiple of the floor's, memory at that moment.
+constexpr double kConfiguratorTimeGoal = 2.75;
+constexpr double kConfiguratorMemoryGoalMb = 14.0;
 constexpr double kTrayTimeGoal = 2.0;
-constexpr double kTrayMemoryGoalMb = 8.0;
+constexpr double kTrayMemoryGoalTimesFloor = 1.8;
 constexpr double kTrayWakeupsGoal = 0.0;
 
 struct Goals {
     int met = 0;
     int missed = 0;
-    // " (goal <= 3.0x: met)" and counts it.
-    std::string Check(double value, double goal, const char* unit) {
+    // " (goal <= 2.75x: met)" and counts it; goalText is the goal as written.
+    std::string Check(double value, double goal, const std::string& goalText) {
         const bool ok = value <= goal;
         ++(ok ? met : missed);
-        char text[64];
-        std::snprintf(text, sizeof text, " (goal <= %.1f%s: %s)", goal, unit,
-                      ok ? "met" : "MISSED");
-        return text;
+        return " (goal <= " + goalText + ": " + (ok ? "met" : "MISSED") + ")";
     }
 };
 
+// The value with that many decimals.
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+double Mb(long kb) {
+    return static_cast<double>(kb) / 1024.0;
+}
+
+// The median of each memory figure.
+Memory MedianMemory(const std::vector<Memory>& samples) {
+    std::vector<double> resident, pss, dirty;
+    for (const Memory& m : samples) {
+        resident.push_back(static_cast<double>(m.residentKb));
+        pss.push_back(static_cast<double>(m.pssKb));
+        dirty.push_back(static_cast<double>(m.privateDirtyKb));
+    }
+    return Memory{static_cast<long>(Median(resident)), static_cast<long>(Median(pss)),
+                  static_cast<long>(Median(dirty))};
+}
+
+// "resident N MB (goal...), PSS N MB, private dirty N MB"
+std::string MemoryText(const Memory& m, const std::string& residentGoal) {
+    return "resident " + Fixed(Mb(m.residentKb), 1) + " MB" + residentGoal + ", PSS " +
+           Fixed(Mb(m.pssKb), 1) + " MB, private dirty " + Fixed(Mb(m.privateDirtyKb), 1) + " MB";
+}
+
+std::vector<Memory> MemoryOf(const std::vector<Sample>& samples) {
+    std::vector<Memory> memory;
+    for (const auto& s : samples) {
+        memory.push_back(s.memory);
+    }
+    return memory;
+}
+
 void Report(const char* name, const std::vector<Sample>& samples, double floorMs,
             Goals* goals = nullptr, double timeGoal = 0, double memoryGoalMb = 0) {
-    std::vector<double> ms, rss;
+    std::vector<double> ms;
     for (const auto& s : samples) {
         ms.push_back(s.ms);
-        rss.push_back(static_cast<double>(s.rssKb) / 1024.0);
     }
     std::printf("%-22s first frame %7.1f ms (min %6.1f)", name, Median(ms),
                 *std::min_element(ms.begin(), ms.end()));
     if (floorMs > 0) {
-        std::printf("  = %4.1fx floor", Median(ms) / floorMs);
+        std::printf("  = %4.2fx floor", Median(ms) / floorMs);
         if (goals) {
-            std::printf("%s", goals->Check(Median(ms) / floorMs, timeGoal, "x").c_str());
+            std::printf(
+                "%s",
+                goals->Check(Median(ms) / floorMs, timeGoal, Fixed(timeGoal, 2) + "x").c_str());
         }
     }
-    std::printf("  resident %5.1f MB", Median(rss));
-    if (goals) {
-        std::printf("%s", goals->Check(Median(rss), memoryGoalMb, " MB").c_str());
-    }
-    std::printf("\n");
+    const Memory memory = MedianMemory(MemoryOf(samples));
+    const std::string residentGoal =
+        goals ? goals->Check(Mb(memory.residentKb), memoryGoalMb, Fixed(memoryGoalMb, 1) + " MB")
+              : std::string();
+    std::printf("  %s\n", MemoryText(memory, residentGoal).c_str());
 }
 
 } // namespace
@@ -388,7 +441,8 @@ int main(int argc, char** argv) {
     }
     // The tray: start to icon docked, resident memory, then the idle wake-ups.
     const std::string tray = std::string(BORVANTA_PROGRAM_DIR) + "/BorvantaSysTray";
-    std::vector<double> dockMs, trayRss;
+    std::vector<double> dockMs;
+    std::vector<Memory> trayMemory;
     double wakeupsPerMinute = -1;
     std::optional<TrayHost> host;
     if (access(tray.c_str(), X_OK) == 0) {
@@ -401,7 +455,7 @@ int main(int argc, char** argv) {
             if (pid > 0 && WaitDock(*host, 20000)) {
                 dockMs.push_back(
                     std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-                trayRss.push_back(static_cast<double>(ResidentKb(pid)) / 1024.0);
+                trayMemory.push_back(ReadMemory(pid));
                 if (i + 1 == runs) {
                     // Settled first, then left alone.
                     std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -438,14 +492,22 @@ int main(int argc, char** argv) {
         ++goals.missed;
     } else {
         const double ratio = Median(dockMs) / Median(floorMs);
-        const std::string timeGoal = goals.Check(ratio, kTrayTimeGoal, "x");
-        const std::string memoryGoal = goals.Check(Median(trayRss), kTrayMemoryGoalMb, " MB");
-        const std::string wakeupGoal = goals.Check(wakeupsPerMinute, kTrayWakeupsGoal, "");
-        std::printf("BorvantaSysTray        icon docked %7.1f ms (min %6.1f)  = %4.1fx floor%s  "
-                    "resident %5.1f MB%s  wake-ups %.0f per idle minute (%d s)%s\n",
-                    Median(dockMs), *std::min_element(dockMs.begin(), dockMs.end()), ratio,
-                    timeGoal.c_str(), Median(trayRss), memoryGoal.c_str(), wakeupsPerMinute,
-                    idleSeconds, wakeupGoal.c_str());
+        const std::string timeGoal =
+            goals.Check(ratio, kTrayTimeGoal, Fixed(kTrayTimeGoal, 2) + "x");
+        const Memory memory = MedianMemory(trayMemory);
+        const double floorResidentMb = Mb(MedianMemory(MemoryOf(floorSamples)).residentKb);
+        const double memoryGoalMb = kTrayMemoryGoalTimesFloor * floorResidentMb;
+        const std::string memoryGoal = goals.Check(
+            Mb(memory.residentKb), memoryGoalMb,
+            Fixed(kTrayMemoryGoalTimesFloor, 1) + "x floor = " + Fixed(memoryGoalMb, 1) + " MB");
+        const std::string wakeupGoal =
+            goals.Check(wakeupsPerMinute, kTrayWakeupsGoal, Fixed(kTrayWakeupsGoal, 0));
+        std::printf(
+            "BorvantaSysTray        icon docked %7.1f ms (min %6.1f)  = %4.2fx floor%s  %s  "
+            "wake-ups %.0f per idle minute (%d s)%s\n",
+            Median(dockMs), *std::min_element(dockMs.begin(), dockMs.end()), ratio,
+            timeGoal.c_str(), MemoryText(memory, memoryGoal).c_str(), wakeupsPerMinute, idleSeconds,
+            wakeupGoal.c_str());
     }
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) > 0) {

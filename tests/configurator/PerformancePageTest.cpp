@@ -63,6 +63,46 @@ protected:
     }
 };
 
+TEST_F(PerformancePageTest, ThePagesNotShownFirstAreMadeOnceTheWindowShowsAndBeforeItsInput) {
+    // When the window opens, the page shown first is made and the other four are not yet:
+    // their skins would hold the first frame up.
+    int othersWhenOpened = -1;
+    int assignWhenOpened = 0;
+    const auto kept = app.onMainWindow;
+    app.onMainWindow = [&, kept](CBorvantaAppDlg& d) {
+        kept(d);
+        assignWhenOpened = d.assignPage.GetCount();
+        othersWhenOpened = d.performancePage.GetCount() + d.profilesPage.GetCount() +
+                           d.macrosPage.GetCount() + d.lightingPage.GetCount();
+    };
+    Run(Steps({{OnMain([&](CBorvantaAppDlg& d) {
+                    // The first time the loop is idle they are there, hidden, with nothing of
+                    // the first page changed.
+                    for (const CGUIItemList* page :
+                         {&d.performancePage, &d.profilesPage, &d.macrosPage, &d.lightingPage}) {
+                        EXPECT_GT(page->GetCount(), 0);
+                    }
+                    EXPECT_EQ(d.GetCurrentPage(), &d.assignPage);
+                    EXPECT_FALSE(Shown(d.dpiSlider));
+                    EXPECT_FALSE(Shown(d.rateButton1));
+                    EXPECT_FALSE(d.applyButton->IsWindowEnabled());
+                    Click(d.performanceTab);
+                }),
+                OnPage(), OnMain([&](CBorvantaAppDlg& d) {
+                    // Shown by its tab, filled as the opening fills every page.
+                    EXPECT_TRUE(Shown(d.dpiSlider));
+                    EXPECT_EQ(Position(d.dpiSlider), d.config->GetDpi(nullptr) / 100);
+                    EXPECT_EQ(Caption(d.rateButton1), u"8ms");
+                    EXPECT_EQ(Caption(d.rateButton3), u"1ms");
+                    EXPECT_EQ(d.rateButton1->toggleOnClick, 0);
+                    EXPECT_FALSE(d.applyButton->IsWindowEnabled());
+                }),
+                Cancel()}}));
+    EXPECT_EQ(stepsDone, 4u);
+    EXPECT_GT(assignWhenOpened, 0);
+    EXPECT_EQ(othersWhenOpened, 0);
+}
+
 TEST_F(PerformancePageTest, SensitivitySlidersAndSeparateXYReachTheMouse) {
     LONG dragged = 0;
     LONG draggedX = 0;

@@ -6,6 +6,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Surface.h"
 #include "platform/ui/Clock.h"
+#include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/MessageLoop.h"
 
@@ -91,6 +92,8 @@ protected:
             Script script({[](HWND dialog) { EndDialog(dialog, 0); }});
             popup.DoModal();
             platform::PumpUntilIdle();
+            // The message boxes' dialog font, kept for the process (the popups have none).
+            platform::DialogBaseUnitsFor(u"MS Shell Dlg", 8);
         }
     }
     // Clicks the middle of a skin item's window.

@@ -1,5 +1,6 @@
 #include "gui/GUIPanel.h"
 #include "SkinTestSupport.h"
+#include "gui/SkinResourceCache.h"
 #include "platform/base/WideChar.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/ui/Display.h"
@@ -96,6 +97,26 @@ TEST_F(GUIPanelTest, SkinGivesSizeOutlineAndFace) {
     EXPECT_EQ(background->GetBitmapHandle(), nullptr); // released once, with the window
     EXPECT_EQ(panel.items.GetCount(), 2);              // the items stay until the panel goes
     EXPECT_EQ(m_display.ScreenPixel(30, 30), kDesktop);
+}
+
+TEST_F(GUIPanelTest, TheMaskIsLetGoOnceTheOutlineIsCutAndReadAgainForTheNextWindow) {
+    SkinResourceCache::Clear();
+    TestPanel panel(u"Panel.xml", kTemplate, nullptr);
+    for (int window = 0; window < 2; ++window) {
+        ASSERT_TRUE(panel.Create(kTemplate));
+        platform::PumpUntilIdle();
+        // The outline is cut; the mask's picture is held neither by the panel nor the cache:
+        // the cache keeps the face only.
+        EXPECT_EQ(m_display.ScreenPixel(30, 30), RGB(255, 0, 0));
+        EXPECT_EQ(m_display.ScreenPixel(2, 2), kDesktop);
+        EXPECT_EQ(m_display.ScreenPixel(55, 20), kDesktop);
+        ASSERT_NE(panel.mask, nullptr);
+        EXPECT_EQ(panel.mask->GetBitmapHandle(), nullptr);
+        EXPECT_EQ(SkinResourceCache::GetCount(), 1);
+        panel.DestroyWindow();
+        platform::PumpUntilIdle();
+    }
+    SkinResourceCache::Clear();
 }
 
 TEST_F(GUIPanelTest, AllWhiteMaskHidesTheWindow) {

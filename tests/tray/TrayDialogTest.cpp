@@ -25,6 +25,8 @@
 #include "tray/TrayResources.h"
 
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 using namespace traytest;
@@ -518,6 +520,41 @@ TEST_F(TrayDialogTest, ClosingByTheMenuOrByWmCloseRunsOneRoutine) {
         m_hwnd = nullptr;
         platform::PumpUntilIdle();
     }
+}
+
+// Whether a library whose file name starts so is mapped into this process.
+bool LibraryMapped(const std::string& name) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("/" + name) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(TrayDialogTest, TheFontLibrariesComeWithTheFirstTextShownNotBefore) {
+    Open();
+    // Started with its icon, on-screen display and hook: nothing has shown text yet.
+    EXPECT_TRUE(platform::GetTrayIcons().size() == 1u);
+    EXPECT_FALSE(LibraryMapped("libfreetype"));
+    EXPECT_FALSE(LibraryMapped("libfontconfig"));
+    // A right click on the icon opens the menu, which draws its items.
+    bool menuShown = false;
+    bool loadedWithTheMenu = false;
+    platform::SetModalIdleHook([&](HWND) {
+        if (platform::OpenMenuWindow() != nullptr) {
+            menuShown = true;
+            loadedWithTheMenu = LibraryMapped("libfreetype");
+        }
+        EndMenu();
+    });
+    ASSERT_TRUE(platform::ClickTrayIcon(m_hwnd, IDR_TRAYMENU, platform::TrayClick::Right));
+    platform::PumpUntilIdle();
+    platform::SetModalIdleHook(nullptr);
+    EXPECT_TRUE(menuShown);
+    EXPECT_TRUE(loadedWithTheMenu);
 }
 
 TEST(TrayTip, ALongTipIsCutNeverInsideASurrogatePair) {

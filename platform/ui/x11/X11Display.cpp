@@ -280,6 +280,8 @@ struct X11Display::Impl {
     std::atomic<bool> dirty{true};
     std::atomic<bool> stop{false};
     std::thread reader;
+    std::thread extensions; // their set-up, beside the start (WaitForExtensions)
+    std::once_flag extensionsJoined;
     std::mutex pendingMutex;
     std::set<DWORD> syncPending; // threads asked to synchronise their windows
     std::weak_ptr<Impl> self;
@@ -295,6 +297,8 @@ struct X11Display::Impl {
 
     bool Open(const std::string& name);
     void Close();
+    // Waits until the extensions' set-up made beside the start has ended.
+    void WaitForExtensions();
     void Wake() { wake.Wake(); }
     // Brings the X windows of the calling thread's windows up to date, and removes the X
     // windows of windows that are gone.
@@ -336,6 +340,9 @@ namespace {
 // A request about a window that another client or the server already removed is not worth
 // ending the program for (Xlib's default handler exits): note it and go on.
 int IgnoreXError(Display* dpy, XErrorEvent* error) {
+    if (x11::NoteSharedMemoryError(dpy, error->serial)) {
+        return 0; // a window's shared memory refused: its pixels go through the connection
+    }
     char text[128] = {};
     XGetErrorText(dpy, error->error_code, text, sizeof text);
     std::fprintf(stderr, "X11 display: request %d failed: %s\n", error->request_code, text);
@@ -384,8 +391,6 @@ bool X11Display::Impl::Open(const std::string& name) {
         return false;
     }
     XSetErrorHandler(IgnoreXError);
-    // Held keys repeat as presses only (no release in between), as key messages expect.
-    XkbSetDetectableAutoRepeat(dpy, True, nullptr);
     visual = info.visual;
     depth = info.depth;
     root = RootWindow(dpy, screen);
@@ -393,11 +398,6 @@ bool X11Display::Impl::Open(const std::string& name) {
     screenHeight = DisplayHeight(dpy, screen);
     // The root window's configure events tell a new screen resolution.
     XSelectInput(dpy, root, StructureNotifyMask);
-    // A local server reads the windows' pixels from shared memory, others get them through
-    // the connection.
-    sharedMemory = x11::SharedMemoryUsable(dpy);
-    // Without XInput 2 the windows still get their keys and clicks, only no raw input.
-    rawInput.Open(dpy, root);
     // One round trip for all the atoms.
     char* names[] = {const_cast<char*>("WM_PROTOCOLS"),
                      const_cast<char*>("WM_DELETE_WINDOW"),
@@ -439,14 +439,36 @@ bool X11Display::Impl::Open(const std::string& name) {
         return impl->dpy != nullptr ? impl->textInput.CharacterOfScan(scan) : 0;
     });
     open = true;
+    // The extensions' set-up is made beside the program's start, not in its way (its round
+    // trips wait for the server); what it sets is used under the X lock, as it is set, and the
+    // first synchronisation (the reader's too, so it is started first) waits for it.
+    extensions = std::thread([this] {
+        x11::WakingLock lock(xMutex, wake);
+        // Held keys repeat as presses only (no release in between), as key messages expect.
+        XkbSetDetectableAutoRepeat(dpy, True, nullptr);
+        // A local server reads the windows' pixels from shared memory, others get them
+        // through the connection (learnt at the first window's attach).
+        sharedMemory = x11::SharedMemoryUsable(dpy);
+        // Without XInput 2 the windows still get their keys and clicks, only no raw input.
+        rawInput.Open(dpy, root);
+    });
     reader = std::thread([this] { ReaderLoop(); });
     return true;
+}
+
+void X11Display::Impl::WaitForExtensions() {
+    std::call_once(extensionsJoined, [this] {
+        if (extensions.joinable()) {
+            extensions.join();
+        }
+    });
 }
 
 void X11Display::Impl::Close() {
     if (!dpy) {
         return;
     }
+    WaitForExtensions();
     open = false;
     stop = true;
     Wake();
@@ -784,6 +806,7 @@ void X11Display::Impl::PaintBeforeMapping() {
 }
 
 void X11Display::Impl::Sync() {
+    WaitForExtensions();
     std::lock_guard syncLock(syncMutex);
     std::vector<Snapshot> snaps;
     {

@@ -1,12 +1,16 @@
 #include "platform/ui/x11/X11Pixels.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstring>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -16,47 +20,129 @@ namespace platform::x11 {
 
 namespace {
 
-std::atomic<bool> g_attachFailed{false};
-
-int NoteAttachError(Display*, XErrorEvent*) {
-    g_attachFailed = true;
-    return 0;
-}
-
 // Rows that differ by less than this many unchanged rows go in one request.
 constexpr int kJoinGap = 8;
+
+// A shared memory segment of ours, attached here. It is marked for removal as soon as it is
+// made: it goes once both this process and the server have let it go, also when the process
+// ends without cleaning up (Linux lets the server attach a segment so marked).
+struct Segment {
+    int id = -1;
+    char* address = nullptr;
+    size_t size = 0;
+};
+
+std::optional<Segment> MakeSegment(size_t bytes) {
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0) {
+        return std::nullopt;
+    }
+    void* address = shmat(id, nullptr, 0);
+    shmctl(id, IPC_RMID, nullptr);
+    if (address == reinterpret_cast<void*>(-1)) {
+        return std::nullopt;
+    }
+    return Segment{id, static_cast<char*>(address), bytes};
+}
+
+void FreeSegment(const Segment& segment) {
+    if (segment.address != nullptr) {
+        shmdt(segment.address);
+    }
+}
+
+// Segments made ahead for the first window (PrepareSharedPixels), each by a helper thread.
+class PreparedSegments {
+public:
+    PreparedSegments() = default;
+    ~PreparedSegments() { Take(0); }
+    PreparedSegments(const PreparedSegments&) = delete;
+    PreparedSegments& operator=(const PreparedSegments&) = delete;
+
+    void Add(size_t bytes) {
+        std::lock_guard lock(m_mutex);
+        m_pending.push_back(std::async(std::launch::async, [bytes] {
+            std::optional<Segment> segment = MakeSegment(bytes);
+            if (segment) {
+                // Every page written once: the system gives them now, not while the first frame
+                // is copied in.
+                const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+                for (size_t i = 0; i < segment->size; i += page) {
+                    segment->address[i] = 0;
+                }
+            }
+            return segment;
+        }));
+    }
+
+    // The segment of that size, waited for; every other one is freed.
+    std::optional<Segment> Take(size_t bytes) {
+        std::vector<std::future<std::optional<Segment>>> all;
+        {
+            std::lock_guard lock(m_mutex);
+            all.swap(m_pending);
+        }
+        std::optional<Segment> found;
+        for (auto& pending : all) {
+            const std::optional<Segment> segment = pending.get();
+            if (!segment) {
+                continue;
+            }
+            if (!found && bytes > 0 && segment->size == bytes) {
+                found = segment;
+            } else {
+                FreeSegment(*segment);
+            }
+        }
+        return found;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::future<std::optional<Segment>>> m_pending;
+};
+
+PreparedSegments& Prepared() {
+    static PreparedSegments prepared; // freed when the program ends
+    return prepared;
+}
+
+// Attaches waiting for the server's answer: the display and the serial of each, and whether
+// the server refused it. The display's error handler may run on any thread that reads the
+// connection, so they are kept for every thread.
+struct PendingAttach {
+    Display* dpy = nullptr;
+    unsigned long serial = 0;
+    bool refused = false;
+};
+std::mutex g_attachMutex;
+std::vector<PendingAttach>& PendingAttaches() {
+    static auto* pending = new std::vector<PendingAttach>;
+    return *pending;
+}
 
 } // namespace
 
 bool SharedMemoryUsable(_XDisplay* dpy) {
-    if (!XShmQueryExtension(dpy)) {
-        return false;
+    return XShmQueryExtension(dpy) == True;
+}
+
+bool NoteSharedMemoryError(_XDisplay* dpy, unsigned long serial) {
+    std::lock_guard lock(g_attachMutex);
+    for (PendingAttach& attach : PendingAttaches()) {
+        if (attach.dpy == dpy && attach.serial == serial) {
+            attach.refused = true;
+            return true;
+        }
     }
-    XShmSegmentInfo info{};
-    info.shmid = shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
-    if (info.shmid < 0) {
-        return false;
+    return false;
+}
+
+void PrepareSharedPixels(int width, int height) {
+    if (width > 0 && height > 0) {
+        Prepared().Add(static_cast<size_t>(width) * static_cast<size_t>(height) *
+                       sizeof(gdi::Pixel));
     }
-    info.shmaddr = static_cast<char*>(shmat(info.shmid, nullptr, 0));
-    if (info.shmaddr == reinterpret_cast<char*>(-1)) {
-        shmctl(info.shmid, IPC_RMID, nullptr);
-        return false;
-    }
-    info.readOnly = False;
-    // Checked before the display is shared with other threads: the handler is the process's.
-    // Nothing else is pending on the new connection, so an error now is the attach's.
-    g_attachFailed = false;
-    auto* previous = XSetErrorHandler(NoteAttachError);
-    XShmAttach(dpy, &info);
-    XSync(dpy, False);
-    XSetErrorHandler(previous);
-    const bool usable = !g_attachFailed;
-    if (usable) {
-        XShmDetach(dpy, &info); // the segment goes once the server has let it go too
-    }
-    shmdt(info.shmaddr);
-    shmctl(info.shmid, IPC_RMID, nullptr);
-    return usable;
 }
 
 struct WindowPixels::Impl {
@@ -94,41 +180,69 @@ struct WindowPixels::Impl {
         height = 0;
     }
 
-    // Storage for a width x height window; false when the shared segment cannot be made (the
-    // connection is used then).
-    bool MakeShared(Display* dpy, Visual* visual, int depth, int w, int h) {
+    // Storage for a width x height window in a shared segment (the one prepared, when there is
+    // one of the size); false when none can be made or the server refuses it (refused tells
+    // which).
+    bool MakeShared(Display* dpy, Visual* visual, int depth, int w, int h,
+                    std::optional<Segment> prepared, bool& refused) {
+        refused = false;
         image = XShmCreateImage(dpy, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &info,
                                 static_cast<unsigned>(w), static_cast<unsigned>(h));
         if (image == nullptr) {
+            if (prepared) {
+                FreeSegment(*prepared);
+            }
             return false;
         }
+        const size_t bytes = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(h);
         if (image->bits_per_pixel != 32 || image->bytes_per_line != w * 4) {
             XDestroyImage(image);
             image = nullptr;
+            if (prepared) {
+                FreeSegment(*prepared);
+            }
             return false;
         }
-        info.shmid =
-            shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(h),
-                   IPC_CREAT | 0600);
-        if (info.shmid < 0) {
+        if (prepared && prepared->size != bytes) {
+            FreeSegment(*prepared);
+            prepared.reset();
+        }
+        std::optional<Segment> segment = prepared ? prepared : MakeSegment(bytes);
+        if (!segment) {
             XDestroyImage(image);
             image = nullptr;
             return false;
         }
-        info.shmaddr = static_cast<char*>(shmat(info.shmid, nullptr, 0));
-        if (info.shmaddr == reinterpret_cast<char*>(-1)) {
-            shmctl(info.shmid, IPC_RMID, nullptr);
-            XDestroyImage(image);
-            image = nullptr;
-            return false;
-        }
+        info.shmid = segment->id;
+        info.shmaddr = segment->address;
         image->data = info.shmaddr;
         info.readOnly = False;
+        // The server's answer is waited for: a refused segment must not be drawn from.
+        const unsigned long serial = NextRequest(dpy);
+        {
+            std::lock_guard lock(g_attachMutex);
+            PendingAttaches().push_back(PendingAttach{dpy, serial, false});
+        }
         XShmAttach(dpy, &info);
-        // Once the server holds it the segment can be marked for removal: it goes when both
-        // sides have let it go, also when this process ends without cleaning up.
         XSync(dpy, False);
-        shmctl(info.shmid, IPC_RMID, nullptr);
+        {
+            std::lock_guard lock(g_attachMutex);
+            auto& pending = PendingAttaches();
+            auto it = std::find_if(pending.begin(), pending.end(), [&](const PendingAttach& a) {
+                return a.dpy == dpy && a.serial == serial;
+            });
+            if (it != pending.end()) {
+                refused = it->refused;
+                pending.erase(it);
+            }
+        }
+        if (refused) {
+            XDestroyImage(image); // the image only: the segment is detached below
+            image = nullptr;
+            FreeSegment(*segment);
+            info = XShmSegmentInfo{};
+            return false;
+        }
         return true;
     }
 };
@@ -171,7 +285,7 @@ WindowPixels::Rows WindowPixels::Changed(const gdi::Bitmap& bitmap) const {
 }
 
 void WindowPixels::Put(_XDisplay* dpy, void* visualPointer, int depth, unsigned long window,
-                       const gdi::Bitmap& bitmap, const Rows& rows, bool sharedMemory) {
+                       const gdi::Bitmap& bitmap, const Rows& rows, bool& sharedMemory) {
     Impl& p = *m_impl;
     auto* visual = static_cast<Visual*>(visualPointer);
     const int w = bitmap.Width();
@@ -181,7 +295,17 @@ void WindowPixels::Put(_XDisplay* dpy, void* visualPointer, int depth, unsigned 
     }
     if (!p.HasPixels() || p.width != w || p.height != h) {
         p.Free(dpy);
-        if (!sharedMemory || !p.MakeShared(dpy, visual, depth, w, h)) {
+        // What was prepared for the first window goes now, taken or not.
+        std::optional<Segment> prepared =
+            Prepared().Take(static_cast<size_t>(w) * static_cast<size_t>(h) * sizeof(gdi::Pixel));
+        bool refused = false;
+        if (!sharedMemory && prepared) {
+            FreeSegment(*prepared);
+        }
+        if (!sharedMemory || !p.MakeShared(dpy, visual, depth, w, h, prepared, refused)) {
+            if (refused) {
+                sharedMemory = false; // the server cannot read our memory: every window
+            }
             // Not cleared: every row is written before it is sent.
             p.copy.reset(new gdi::Pixel[static_cast<size_t>(w) * static_cast<size_t>(h)]);
         }
@@ -225,6 +349,10 @@ void WindowPixels::Put(_XDisplay* dpy, void* visualPointer, int depth, unsigned 
 
 void WindowPixels::Release(_XDisplay* dpy) {
     m_impl->Free(dpy);
+}
+
+int WindowPixels::SegmentId() const {
+    return m_impl->image != nullptr ? m_impl->info.shmid : -1;
 }
 
 } // namespace platform::x11

@@ -18,9 +18,22 @@ struct _XDisplay;
 
 namespace platform::x11 {
 
-// True when the server shares memory with this process: the extension is there and a
-// segment of ours can be attached (a remote server refuses).
+// True when the server has the shared memory extension. Whether it can attach a segment of
+// ours (a remote server, or one in another IPC namespace, refuses) is learnt at the first
+// window's attach, which falls back to the connection when refused: no segment is made only to
+// find out.
 bool SharedMemoryUsable(_XDisplay* dpy);
+
+// Called by the display's error handler with each error's display and request serial: true
+// when the error is the refusal of an attach of ours (noted for it; nothing else to report).
+bool NoteSharedMemoryError(_XDisplay* dpy, unsigned long serial);
+
+// Makes, on a helper thread, the shared memory a window of width x height will take its pixels
+// through, its pages touched, so that the window's first frame finds it ready. A program that
+// knows the size of its first window before making it (from the window's picture) calls it as
+// early as it can. The first window that takes shared memory takes it when the size is the
+// same; it is freed then otherwise, or when the program ends.
+void PrepareSharedPixels(int width, int height);
 
 class WindowPixels {
 public:
@@ -40,9 +53,13 @@ public:
     // Every row of bitmap.
     static Rows All(const gdi::Bitmap& bitmap);
     // Sends those rows of bitmap to the X window (24-bit TrueColor visual, 0x00RRGGBB) and
-    // keeps them as sent.
+    // keeps them as sent. sharedMemory: whether the display's windows use shared memory; it
+    // becomes false when the server refuses the first segment.
     void Put(_XDisplay* dpy, void* visual, int depth, unsigned long window,
-             const gdi::Bitmap& bitmap, const Rows& rows, bool sharedMemory);
+             const gdi::Bitmap& bitmap, const Rows& rows, bool& sharedMemory);
+    // The shared memory segment's id (-1 when the pixels go through the connection), for
+    // tests.
+    int SegmentId() const;
     // Frees the shared memory segment (the X window may already be gone).
     void Release(_XDisplay* dpy);
 

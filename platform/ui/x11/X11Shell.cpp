@@ -557,25 +557,35 @@ void X11Shell::Impl::Handle(XEvent& e) {
 }
 
 X11Shell::X11Shell(X11Display& display, const std::string& displayName)
-    : m_impl(std::make_unique<Impl>(display)) {
-    if (m_impl->Open(displayName)) {
-        SetShellBackend(this);
-    }
+    : m_impl(std::make_unique<Impl>(display)),
+      // A second connection costs a round trip or two and the server's set-up reply: made
+      // beside the program's start instead of in its way.
+      m_opener([impl = m_impl.get(), displayName] { impl->Open(displayName); }) {
+    SetShellBackend(this);
 }
 
 X11Shell::~X11Shell() {
     if (GetShellBackend() == this) {
         SetShellBackend(nullptr);
     }
+    Ready();
     m_impl->Close();
 }
 
-bool X11Shell::IsOpen() const {
+bool X11Shell::Ready() const {
+    std::call_once(m_opened, [this] { m_opener.join(); });
     return m_impl->dpy != nullptr;
+}
+
+bool X11Shell::IsOpen() const {
+    return Ready();
 }
 
 void X11Shell::BeginMenuGrab(HWND menuWindow) {
     traytip::MenuOpened();
+    if (!Ready()) {
+        return;
+    }
     x11::WakingLock lock(m_impl->mutex, m_impl->wake);
     Display* dpy = m_impl->dpy;
     m_impl->grabbedMenu = menuWindow;
@@ -601,6 +611,9 @@ void X11Shell::BeginMenuGrab(HWND menuWindow) {
 }
 
 void X11Shell::EndMenuGrab(HWND menuWindow) {
+    if (!Ready()) {
+        return;
+    }
     x11::WakingLock lock(m_impl->mutex, m_impl->wake);
     if (m_impl->grabbedMenu != menuWindow) {
         return;
@@ -612,6 +625,9 @@ void X11Shell::EndMenuGrab(HWND menuWindow) {
 }
 
 bool X11Shell::AddTrayIcon(const TrayIconRecord& record) {
+    if (!Ready()) {
+        return false;
+    }
     x11::WakingLock lock(m_impl->mutex, m_impl->wake);
     Display* dpy = m_impl->dpy;
     IconWin icon;
@@ -627,6 +643,9 @@ bool X11Shell::AddTrayIcon(const TrayIconRecord& record) {
 }
 
 bool X11Shell::ModifyTrayIcon(const TrayIconRecord& record) {
+    if (!Ready()) {
+        return false;
+    }
     x11::WakingLock lock(m_impl->mutex, m_impl->wake);
     auto it = m_impl->icons.find({record.hwnd, record.id});
     if (it == m_impl->icons.end()) {
@@ -638,6 +657,9 @@ bool X11Shell::ModifyTrayIcon(const TrayIconRecord& record) {
 }
 
 void X11Shell::DeleteTrayIcon(HWND hwnd, UINT id) {
+    if (!Ready()) {
+        return;
+    }
     x11::WakingLock lock(m_impl->mutex, m_impl->wake);
     auto it = m_impl->icons.find({hwnd, id});
     if (it == m_impl->icons.end()) {
@@ -649,12 +671,12 @@ void X11Shell::DeleteTrayIcon(HWND hwnd, UINT id) {
 }
 
 bool X11Shell::ReportsActiveWindow() const {
-    return m_impl->desktopActive;
+    return Ready() && m_impl->desktopActive;
 }
 
 DWORD X11Shell::ForeignWindowProcessId(HWND hwnd) {
     const unsigned long xid = NativeWindowOfForeignHandle(hwnd);
-    if (!xid) {
+    if (!xid || !Ready()) {
         return 0;
     }
     x11::WakingLock lock(m_impl->mutex, m_impl->wake);
@@ -662,10 +684,10 @@ DWORD X11Shell::ForeignWindowProcessId(HWND hwnd) {
 }
 
 std::optional<RECT> X11Shell::PrimaryMonitorRect() {
-    x11::WakingLock lock(m_impl->mutex, m_impl->wake);
-    if (!m_impl->dpy) {
+    if (!Ready()) {
         return std::nullopt;
     }
+    x11::WakingLock lock(m_impl->mutex, m_impl->wake);
     int events = 0;
     int errors = 0;
     int major = 0;
@@ -694,6 +716,9 @@ std::optional<RECT> X11Shell::PrimaryMonitorRect() {
 }
 
 unsigned long X11Shell::IconWindowOf(HWND hwnd, UINT id) {
+    if (!Ready()) {
+        return 0;
+    }
     std::lock_guard lock(m_impl->mutex);
     auto it = m_impl->icons.find({hwnd, id});
     return it == m_impl->icons.end() ? 0 : it->second.xid;

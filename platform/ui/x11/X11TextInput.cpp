@@ -35,17 +35,18 @@ bool LocaleIsUtf8() {
 // the locale's compose table and character conversions when the method opens): the user's
 // locale when it is a UTF-8 one, else C.UTF-8; unchanged when it is one already or neither is
 // to be had. Done once, while the display opens, so that the method can open later on a thread
-// of its own without touching the process's locale.
+// of its own without touching the process's locale. Whether Xlib supports the locale (which
+// reads Xlib's locale database) is asked by that thread, before it opens the method.
 void UseUtf8Locale() {
-    if (LocaleIsUtf8() && XSupportsLocale()) {
+    if (LocaleIsUtf8()) {
         return;
     }
     const char* current = std::setlocale(LC_CTYPE, nullptr);
     const std::string saved = current != nullptr ? current : "C";
-    if (std::setlocale(LC_CTYPE, "") != nullptr && LocaleIsUtf8() && XSupportsLocale()) {
+    if (std::setlocale(LC_CTYPE, "") != nullptr && LocaleIsUtf8()) {
         return;
     }
-    if (std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && XSupportsLocale()) {
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) {
         return;
     }
     std::setlocale(LC_CTYPE, saved.c_str());
@@ -55,6 +56,9 @@ void UseUtf8Locale() {
 // method (which reads the locale's compose table: some milliseconds).
 XIM OpenInputMethod(Display* dpy) {
     XIM im = nullptr;
+    if (!XSupportsLocale()) {
+        return nullptr; // keys type what their key symbols say
+    }
     if (XSetLocaleModifiers("") != nullptr) {
         im = XOpenIM(dpy, nullptr, nullptr, nullptr);
     }

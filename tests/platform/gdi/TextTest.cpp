@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -401,6 +403,47 @@ TEST(TextFallback, FontconfigIsSetUpOnlyForFamiliesLookedUpAmongInstalledFonts) 
             std::exit(added && own > 0 && same && !before && other > 0 && after ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The number of mappings of a file in this process.
+int MappingsOf(const std::string& file) {
+    std::ifstream maps("/proc/self/maps");
+    int count = 0;
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.size() >= file.size() &&
+            line.compare(line.size() - file.size(), file.size(), file) == 0) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(Text, AFontFileIsMappedOnceForAllItsSizesAndStyles) {
+    // The dialog face is made from the same file as the added one: three sizes, a bold and an
+    // italic (drawn from the regular face), each with text drawn.
+    const std::string canonical = std::filesystem::canonical(kFontFile).string();
+    std::vector<HFONT> fonts;
+    for (const auto& [height, weight, italic] :
+         {std::tuple{-11, FW_NORMAL, 0}, std::tuple{-14, FW_NORMAL, 0}, std::tuple{-20, FW_BOLD, 0},
+          std::tuple{-13, FW_NORMAL, 1}}) {
+        fonts.push_back(CreateFontW(height, 0, 0, 0, weight, static_cast<DWORD>(italic), 0, 0, 0, 0,
+                                    0, 0, 0x20, u"DejaVu Sans"));
+    }
+    fonts.push_back(CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, u"MS Shell Dlg"));
+    for (HFONT f : fonts) {
+        Canvas c(200, 40);
+        HFONT old = SelectObject(c.dc, f);
+        SetTextColor(c.dc, kInk);
+        RECT r{0, 0, 200, 40};
+        DrawTextW(c.dc, u"Sensitivity", -1, &r, DT_SINGLELINE);
+        SelectObject(c.dc, old);
+        EXPECT_NE(c.Ink(kBack).right, 0);
+    }
+    EXPECT_EQ(MappingsOf(canonical), 1);
+    for (HFONT f : fonts) {
+        DeleteObject(f);
+    }
 }
 
 } // namespace

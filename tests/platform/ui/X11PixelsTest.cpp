@@ -2,6 +2,7 @@
 // through the connection: a repaint sends only the rows it changed, and a window that was
 // never shown has no X window until it is.
 
+#include "platform/ui/x11/X11Pixels.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WinUser.h"
@@ -13,10 +14,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -191,6 +197,53 @@ TEST_P(X11Pixels, RepaintsSendTheRowsTheyChangedAndHiddenWindowsWaitForTheirXWin
     ASSERT_TRUE(XGetTransientForHint(m_x, popupXid, &transientFor));
     EXPECT_EQ(transientFor, xid);
     EXPECT_EQ(RootPixel(300 + 100, 50 + 50), kBand);
+}
+
+// The shared memory segments this process made that are still there: id -> attach count.
+std::map<int, int> OwnSegments() {
+    std::ifstream table("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(table, line); // the heading
+    std::map<int, int> segments;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        long key = 0, id = 0, perms = 0, size = 0, creator = 0, last = 0, attaches = 0;
+        if (fields >> key >> id >> perms >> size >> creator >> last >> attaches &&
+            creator == getpid()) {
+            segments[static_cast<int>(id)] = static_cast<int>(attaches);
+        }
+    }
+    return segments;
+}
+
+TEST_P(X11Pixels, TheFirstWindowOfAPreparedSizeTakesTheMemoryMadeAheadForIt) {
+    const auto before = OwnSegments();
+    platform::x11::PrepareSharedPixels(200, 100);
+    // Made and touched on a helper thread: there it is, attached by this process alone.
+    std::optional<int> prepared;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const auto& [id, attaches] : OwnSegments()) {
+            if (before.count(id) == 0 && attaches == 1) {
+                prepared = id;
+            }
+        }
+        return prepared.has_value();
+    }));
+    Recorder::Get().SetPendingHandler(Painter{});
+    HWND main = uitest::CreateTestWindow(WS_POPUP | WS_VISIBLE, 40, 50, 200, 100);
+    m_windows.push_back(main);
+    ASSERT_TRUE(PumpUntil([&] { return RootPixel(40 + 100, 50 + 50) == kFace; }));
+    const auto after = OwnSegments();
+    if (GetParam()) {
+        // The window's pixels went through it, the server attached to it too; no other segment
+        // was made, nor one to try the server with.
+        EXPECT_EQ(after.size(), before.size() + 1);
+        ASSERT_EQ(after.count(*prepared), 1u);
+        EXPECT_EQ(after.at(*prepared), 2);
+    } else {
+        // A server without the extension: it is let go with the first window.
+        EXPECT_EQ(after.size(), before.size());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedMemoryAndConnection, X11Pixels, ::testing::Values(true, false),
