@@ -95,12 +95,17 @@ void CacheSavedHive(const fs::path& path, Hive&& hive) {
 
 bool SaveHive(const fs::path& path, const Hive& hive) {
     if (hive.damaged) {
-        // Keep the unreadable original once, so that a hand edit gone wrong can be
-        // repaired.
+        // Keep the unreadable original, so that a hand edit gone wrong can be repaired: the
+        // latest damaged file replaces an earlier copy (written beside it first, then renamed
+        // over it, so that a failed copy leaves the earlier one whole).
         std::error_code ec;
         const fs::path backup = path.string() + ".damaged";
-        if (!fs::exists(backup, ec)) {
-            fs::copy_file(path, backup, ec);
+        const fs::path partial = backup.string() + ".tmp";
+        if (fs::copy_file(path, partial, fs::copy_options::overwrite_existing, ec)) {
+            fs::rename(partial, backup, ec);
+        }
+        if (ec) {
+            fs::remove(partial, ec);
         }
     }
     const std::string text = Serialize(hive);

@@ -2,11 +2,15 @@
 
 #include "platform/base/WideChar.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 namespace registry {
 
@@ -184,8 +188,105 @@ std::optional<Value> ParseValue(const std::string& line) {
     return std::nullopt;
 }
 
+namespace {
+
+constexpr std::u16string_view kRoots[] = {u"HKEY_LOCAL_MACHINE", u"HKEY_CURRENT_USER"};
+
+// The root of that name in any letter case, as the hive spells it.
+std::optional<std::u16string_view> CanonicalRoot(std::u16string_view name) {
+    const std::u16string folded = Fold(name);
+    for (const std::u16string_view root : kRoots) {
+        if (folded == Fold(root)) {
+            return root;
+        }
+    }
+    return std::nullopt;
+}
+
+// The root a damaged first part of a key path stands for: the one it begins with (a
+// separator lost after it), else the one with the most characters in the same places (a
+// letter changed). A key whose root cannot be read keeps its values under the likeliest one.
+std::u16string_view LikelyRoot(std::u16string_view first, std::u16string& rest) {
+    const std::u16string folded = Fold(first);
+    std::u16string_view best = kRoots[0];
+    size_t bestSame = 0;
+    for (const std::u16string_view root : kRoots) {
+        const std::u16string foldedRoot = Fold(root);
+        if (folded.size() > root.size() && folded.compare(0, root.size(), foldedRoot) == 0) {
+            rest = std::u16string(first.substr(root.size()));
+            return root;
+        }
+        size_t same = 0;
+        for (size_t i = 0; i < std::min(folded.size(), foldedRoot.size()); ++i) {
+            same += folded[i] == foldedRoot[i] ? 1U : 0U;
+        }
+        if (same > bestSame) {
+            best = root;
+            bestSame = same;
+        }
+    }
+    return best;
+}
+
+// The key a key line names: "[" full path "]". A line that lost a bracket, or whose path has
+// an empty part or a root spelt wrongly, still names the key its values belong to, so that no
+// value that can be read is lost with it; damaged tells that the line was not whole.
+std::u16string KeyPathOfLine(std::string_view line, bool& damaged) {
+    if (!line.empty() && line.front() == '[') {
+        line.remove_prefix(1);
+    } else {
+        damaged = true;
+    }
+    if (!line.empty() && line.back() == ']') {
+        line.remove_suffix(1);
+    } else {
+        damaged = true;
+    }
+    std::vector<std::u16string> parts;
+    const std::u16string text = FromUtf8(std::string(line));
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(u'\\', start);
+        if (end == std::u16string::npos) {
+            end = text.size();
+        }
+        if (end > start) {
+            parts.push_back(text.substr(start, end - start));
+        } else {
+            damaged = true; // an empty part: a doubled, leading or trailing separator
+        }
+        start = end + 1;
+    }
+    std::u16string path;
+    if (parts.empty()) {
+        path = kRoots[0];
+    } else if (const auto root = CanonicalRoot(parts.front())) {
+        path = *root;
+    } else {
+        std::u16string rest;
+        path = LikelyRoot(parts.front(), rest);
+        if (!rest.empty()) {
+            path += u"\\" + rest;
+        }
+        damaged = true;
+    }
+    for (size_t i = 1; i < parts.size(); ++i) {
+        path += u"\\" + parts[i];
+    }
+    return path;
+}
+
+// A line that is not a value's (those begin with a quote or "@") and has a bracket at either
+// end is a key line, also when the other bracket was lost.
+bool IsKeyLine(const std::string& line) {
+    return line.front() == '[' ||
+           (line.back() == ']' && line.front() != '"' && line.front() != '@');
+}
+
+} // namespace
+
 bool IsRoot(std::u16string_view name) {
-    return name == u"HKEY_LOCAL_MACHINE" || name == u"HKEY_CURRENT_USER";
+    return CanonicalRoot(name).has_value();
 }
 
 Hive Parse(const std::string& text) {
@@ -208,20 +309,15 @@ Hive Parse(const std::string& text) {
         if (line.empty() || line[0] == ';' || line[0] == '#') {
             continue;
         }
-        if (line[0] == '[' && line.back() == ']' && line.size() > 2) {
-            const std::u16string path = FromUtf8(line.substr(1, line.size() - 2));
-            const std::u16string root = path.substr(0, path.find(u'\\'));
-            if (!IsRoot(root) || path.find(u"\\\\") != std::u16string::npos ||
-                path.back() == u'\\') {
-                hive.damaged = true;
-                current = nullptr;
-                continue;
-            }
+        auto v = current ? ParseValue(line) : std::nullopt;
+        if (!v && IsKeyLine(line)) {
+            bool damaged = false;
+            const std::u16string path = KeyPathOfLine(line, damaged);
+            hive.damaged = hive.damaged || damaged;
             hive.EnsurePath(path);
             current = hive.Get(path);
             continue;
         }
-        auto v = current ? ParseValue(line) : std::nullopt;
         if (!v) {
             hive.damaged = true;
             continue;
