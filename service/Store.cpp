@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -124,6 +125,9 @@ HRESULT StoreOpenResult(StoreOpenError error) {
     case StoreOpenError::Full:
         return SERVICE_E_STATE_FULL;
     case StoreOpenError::Unavailable:
+    case StoreOpenError::Unreadable:
+    case StoreOpenError::Foreign:
+    case StoreOpenError::NoHome:
         break;
     }
     return SERVICE_E_STATE_UNAVAILABLE;
@@ -143,6 +147,12 @@ const char* DescribeStoreOpenError(StoreOpenError error) {
         return "another program holds the file locked";
     case StoreOpenError::Full:
         return "the disk holding the file is full";
+    case StoreOpenError::Unreadable:
+        return "the file cannot be read (no permission)";
+    case StoreOpenError::Foreign:
+        return "the file holds another program's database, not the mouse's";
+    case StoreOpenError::NoHome:
+        return "there is no home folder to keep it in";
     case StoreOpenError::Unavailable:
         break;
     }
@@ -213,6 +223,10 @@ StoreOpenError Store::Open() {
         return StoreOpenError::Full;
     }
     const bool existed = fs::file_size(m_path, ec) > 0 && !ec;
+    // A file that may not be read is told as such, not as one that may not be written.
+    if (existed && ::access(m_path.c_str(), R_OK) != 0) {
+        return StoreOpenError::Unreadable;
+    }
     StoreOpenError why = StoreOpenError::Unavailable;
     m_db = OpenConnection(m_path, why);
     if (!m_db) {
@@ -239,6 +253,9 @@ StoreOpenError Store::Open() {
                 std::strcmp(reinterpret_cast<const char*>(result), "ok") != 0) {
                 return StoreOpenError::Damaged;
             }
+            if (IsForeign()) {
+                return StoreOpenError::Foreign;
+            }
         }
         std::string journal;
         {
@@ -263,6 +280,17 @@ StoreOpenError Store::Open() {
         return StoreOpenErrorOf(e.code, e.systemErrno);
     }
     return StoreOpenError::None;
+}
+
+bool Store::IsForeign() {
+    Stmt tables(m_db, Prepare("SELECT count(*), count(CASE WHEN name IN ('device', 'profiles', "
+                              "'macros', 'faults', 'events') THEN 1 END) FROM sqlite_master "
+                              "WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    tables.Step();
+    const std::int64_t all = tables.Int(0);
+    const std::int64_t ours = tables.Int(1);
+    // An empty database is a new mouse's; ours holds exactly its five tables.
+    return all != 0 && (all != ours || ours != 5);
 }
 
 bool Store::NeedsCreating() {
@@ -308,15 +336,32 @@ void Store::Create() {
             Transaction tx(*this, m_db);
             Stmt s(m_db, Prepare("SELECT count(*) FROM device"));
             s.Step();
+            size_t keptProfiles = 0;
             if (s.Int(0) == 0) {
-                // A new mouse: factory state with one profile.
-                ProfileState first = DefaultProfile(u"Profile 1");
-                tx.SaveProfile(first);
+                // A new mouse: factory state with one profile. A mouse whose device record
+                // was lost keeps its profiles: only the device's settings start again from
+                // the factory's, with its first profile active.
+                const std::vector<GUID> profiles = tx.ProfileGuids();
                 DeviceSettings d;
-                d.active = first.guid;
+                if (profiles.empty()) {
+                    ProfileState first = DefaultProfile(u"Profile 1");
+                    tx.SaveProfile(first);
+                    d.active = first.guid;
+                } else {
+                    d.active = profiles.front();
+                    keptProfiles = profiles.size();
+                }
                 tx.SaveDevice(d);
             }
             Exec(m_db, "COMMIT");
+            if (keptProfiles > 0) {
+                // Told once: the process that puts the record back.
+                std::fprintf(stderr,
+                             "The mouse's device settings in %s were missing: its polling rate "
+                             "and acceleration are back at their factory values and its first "
+                             "profile is active; its %zu profiles are kept.\n",
+                             m_path.c_str(), keptProfiles);
+            }
         } catch (...) {
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
