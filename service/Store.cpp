@@ -3,7 +3,9 @@
 #include "service/DeviceService.h"
 #include "service/StoreSql.h"
 
+#include "platform/base/DataFolder.h"
 #include "platform/base/DeviceAnnouncement.h"
+#include "platform/base/Registry.h"
 
 #include <cerrno>
 #include <chrono>
@@ -103,11 +105,10 @@ fs::path Store::DatabasePath() {
     if (const char* env = std::getenv("BORVANTA_SERVICE_DB"); env && *env) {
         return fs::path(env);
     }
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        return fs::path(xdg) / "borvanta" / "mouse.db";
-    }
-    const char* home = std::getenv("HOME");
-    return fs::path(home ? home : ".") / ".local" / "share" / "borvanta" / "mouse.db";
+    // Empty when there is no folder for it: opening then fails (NoHome) and nothing is made
+    // in the current folder.
+    const auto folder = platform::UserDataFolder();
+    return folder ? *folder / "borvanta" / "mouse.db" : fs::path();
 }
 
 HRESULT StoreOpenResult(StoreOpenError error) {
@@ -159,6 +160,13 @@ const char* DescribeStoreOpenError(StoreOpenError error) {
     return "the file cannot be opened";
 }
 
+std::optional<std::string> MissingPlaceOfTheMouse() {
+    if (!Store::DatabasePath().empty() && !RegistryHivePath().empty()) {
+        return std::nullopt;
+    }
+    return std::string(platform::DescribeMissingDataFolder());
+}
+
 std::shared_ptr<Store> Store::Get(StoreOpenError* why) {
     const fs::path path = DatabasePath();
     std::lock_guard lock(g_storeMutex);
@@ -167,6 +175,12 @@ std::shared_ptr<Store> Store::Get(StoreOpenError* why) {
     }
     if (auto existing = g_store.lock(); existing && g_storePath == path) {
         return existing;
+    }
+    if (path.empty()) {
+        if (why != nullptr) {
+            *why = StoreOpenError::NoHome;
+        }
+        return nullptr;
     }
     std::shared_ptr<Store> store(new Store(path));
     if (const StoreOpenError error = store->Open(); error != StoreOpenError::None) {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -64,6 +65,9 @@ StoreOpenError StoreOpenErrorOf(int primaryCode, int systemErrno);
 HRESULT StoreOpenResult(StoreOpenError error);
 // A line for people: what is wrong with the file.
 const char* DescribeStoreOpenError(StoreOpenError error);
+// Without a home folder (HOME unset or empty and none in the user database) and with no
+// database and registry file named, the mouse has no place: why, for people; else nothing.
+std::optional<std::string> MissingPlaceOfTheMouse();
 
 // Access to the state inside one transaction. Database errors throw; the store turns them
 // into E_FAIL and rolls back.

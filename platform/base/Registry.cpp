@@ -1,5 +1,6 @@
 #include "platform/base/Registry.h"
 
+#include "platform/base/DataFolder.h"
 #include "platform/base/RegistryFile.h"
 #include "platform/base/RegistryHive.h"
 #include "platform/base/RegistryWatch.h"
@@ -112,11 +113,10 @@ fs::path RegistryHivePath() {
     if (const char* env = std::getenv("BORVANTA_REGISTRY"); env && *env) {
         return fs::path(env);
     }
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        return fs::path(xdg) / "borvanta" / "registry.txt";
-    }
-    const char* home = std::getenv("HOME");
-    return fs::path(home ? home : ".") / ".local" / "share" / "borvanta" / "registry.txt";
+    // Empty when there is no folder for it: the hive then reads empty and refuses changes,
+    // and nothing is made in the current folder.
+    const auto folder = platform::UserDataFolder();
+    return folder ? *folder / "borvanta" / "registry.txt" : fs::path();
 }
 
 LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result) {

@@ -14,6 +14,9 @@ namespace fs = std::filesystem;
 namespace registry {
 
 HiveLock::HiveLock(const fs::path& hive, bool exclusive) {
+    if (hive.empty()) {
+        return; // no folder to keep the hive in: not ok, so nothing is written
+    }
     std::error_code ec;
     fs::create_directories(hive.parent_path(), ec);
     const std::string lockPath = hive.string() + ".lock";

@@ -2,6 +2,7 @@
 // file that is not the mouse's is left exactly as it was.
 
 #include "ServiceTestSupport.h"
+#include "platform/base/Registry.h"
 #include "service/Store.h"
 
 #include <sqlite3.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <pwd.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,4 +131,93 @@ TEST_F(ServiceTest, AnotherProgramsDatabaseOrAnUnreadableFileIsToldAndLeftUntouc
     EXPECT_EQ(service::DescribeStoreOpenError(service::StoreOpenError::Unreadable),
               std::string("the file cannot be read (no permission)"));
     std::filesystem::permissions(db, std::filesystem::perms::owner_all);
+}
+
+namespace {
+
+// Runs argv in a child process as a user that the user database does not know, without HOME
+// and without the files named, in folder; its exit code and standard error.
+int RunAsUnknownUser(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                     uid_t uid, std::string& errors) {
+    int pipeFds[2] = {-1, -1};
+    if (::pipe(pipeFds) != 0) {
+        return -1;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeFds[1], 2);
+        ::close(pipeFds[0]);
+        ::unsetenv("HOME");
+        ::unsetenv("XDG_DATA_HOME");
+        ::unsetenv("BORVANTA_SERVICE_DB");
+        ::unsetenv("BORVANTA_REGISTRY");
+        if (::chdir(folder.c_str()) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) {
+            ::_exit(100);
+        }
+        std::vector<char*> argv;
+        for (const std::string& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(101);
+    }
+    ::close(pipeFds[1]);
+    char buffer[512];
+    ssize_t n = 0;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+        errors.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST_F(ServiceTest, WithoutAHomeFolderTheUserDatabaseNamesItAndWithoutEitherTheMouseHasNoPlace) {
+    const std::string savedHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    const std::string savedDb = std::getenv("BORVANTA_SERVICE_DB");
+    const std::string savedHive = std::getenv("BORVANTA_REGISTRY");
+    ::unsetenv("BORVANTA_SERVICE_DB");
+    ::unsetenv("BORVANTA_REGISTRY");
+    ::unsetenv("XDG_DATA_HOME");
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    const std::filesystem::path home = user->pw_dir;
+    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+        if (value == nullptr) {
+            ::unsetenv("HOME");
+        } else {
+            ::setenv("HOME", value, 1);
+        }
+        EXPECT_EQ(service::Store::DatabasePath(),
+                  home / ".local" / "share" / "borvanta" / "mouse.db");
+        EXPECT_EQ(RegistryHivePath(), home / ".local" / "share" / "borvanta" / "registry.txt");
+        EXPECT_FALSE(service::MissingPlaceOfTheMouse().has_value());
+    }
+    ::setenv("HOME", savedHome.c_str(), 1);
+    ::setenv("BORVANTA_SERVICE_DB", savedDb.c_str(), 1);
+    ::setenv("BORVANTA_REGISTRY", savedHive.c_str(), 1);
+
+    // A user the user database does not know, without HOME: mousectl says the mouse has no
+    // place and ends with 1, and makes nothing in the folder it was started from. Only the
+    // superuser can start a process as such a user.
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "running as another user needs the superuser";
+    }
+    uid_t unknown = 54321;
+    while (::getpwuid(unknown) != nullptr) {
+        ++unknown;
+    }
+    const std::filesystem::path folder = m_dir / "started-here";
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(m_dir, std::filesystem::perms::all);
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    std::string errors;
+    EXPECT_EQ(RunAsUnknownUser({BORVANTA_MOUSECTL, "show"}, folder, unknown, errors), 1);
+    EXPECT_NE(errors.find("mousectl: the mouse cannot be kept"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("HOME"), std::string::npos) << errors;
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
