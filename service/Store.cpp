@@ -373,7 +373,7 @@ void Store::Create() {
                 std::fprintf(stderr,
                              "The mouse's device settings in %s were missing: its polling rate "
                              "and acceleration are back at their factory values and its first "
-                             "profile is active; its %zu profiles are kept.\n",
+                             "profile is active; its profiles (%zu) are kept.\n",
                              m_path.c_str(), keptProfiles);
             }
         } catch (...) {

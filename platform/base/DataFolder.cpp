@@ -23,8 +23,8 @@ std::optional<std::filesystem::path> UserDataFolder() {
 }
 
 const char* DescribeMissingDataFolder() {
-    return "there is no folder to keep the mouse's settings in: HOME is not set and the user "
-           "database names no home folder for this user (set HOME or XDG_DATA_HOME)";
+    return "HOME is not set and the user database names no home folder for this user (set HOME "
+           "or XDG_DATA_HOME)";
 }
 
 } // namespace platform

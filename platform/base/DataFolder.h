@@ -10,7 +10,7 @@ namespace platform {
 
 std::optional<std::filesystem::path> UserDataFolder();
 
-// What a program tells when UserDataFolder gives nothing: one line, without the program's name.
+// Why UserDataFolder gives nothing, for people: one line, without the program's name.
 const char* DescribeMissingDataFolder();
 
 } // namespace platform

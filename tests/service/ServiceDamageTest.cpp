@@ -81,7 +81,7 @@ TEST_F(ServiceTest, AMouseWithoutItsDeviceRecordKeepsItsProfilesAndIsToldOnce) {
     }
     const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_NE(told.find("device settings"), std::string::npos) << told;
-    EXPECT_NE(told.find("5 profiles are kept"), std::string::npos) << told;
+    EXPECT_NE(told.find("its profiles (5) are kept"), std::string::npos) << told;
 
     // Once: the record is back, and the next opening says nothing.
     testing::internal::CaptureStderr();
