@@ -174,7 +174,11 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM,
             changed = true;
             how = REG_CREATED_NEW_KEY;
         }
-        *path = hive.Get(*path)->path;
+        const Key* made = hive.Get(*path);
+        if (made == nullptr) {
+            return ERROR_INVALID_PARAMETER; // not reached: EnsurePath made every part of it
+        }
+        *path = made->path; // as first spelt
         return ERROR_SUCCESS;
     });
     if (status == ERROR_SUCCESS) {

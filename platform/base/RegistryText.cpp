@@ -92,7 +92,11 @@ std::string Serialize(const Hive& hive) {
     for (const auto& [folded, key] : hive.keys) {
         out << "\n[" << ToUtf8(key.path) << "]\n";
         for (const auto& v : key.values) {
-            out << (v.name.empty() ? std::string("@") : "\"" + Escape(v.name) + "\"") << "=";
+            if (v.name.empty()) {
+                out << "@=";
+            } else {
+                out << '"' << Escape(v.name) << "\"=";
+            }
             char buf[16];
             if (auto s = CleanString(v)) {
                 out << (v.type == REG_SZ ? "sz:\"" : "expand:\"") << Escape(*s) << "\"";

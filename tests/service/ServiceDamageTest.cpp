@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <pwd.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,7 +42,9 @@ void Sql(const std::filesystem::path& file, const char* sql) {
 
 std::string BytesOf(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return std::move(text).str();
 }
 
 HRESULT CreateServiceResult() {

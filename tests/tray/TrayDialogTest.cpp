@@ -129,6 +129,9 @@ protected:
         std::vector<BYTE> bytes(offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name) +
                                 (name.size() + 1) * sizeof(WCHAR));
         auto* record = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(bytes.data());
+        if (record == nullptr) {
+            return bytes; // not reached: the record's bytes are there
+        }
         record->dbcc_size = static_cast<DWORD>(bytes.size());
         record->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
         record->dbcc_classguid = GUID_DEVINTERFACE_MOUSE;

@@ -384,8 +384,9 @@ TEST_F(RegistryTest, NotificationWaitsForNameAndValueChanges) {
     for (int i = 0; i < 200 && !returned; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         CRegKey extra;
-        extra.Create(store, (u"Q" + std::u16string(1, static_cast<WCHAR>(u'A' + i % 26)) +
-                             std::u16string(1, static_cast<WCHAR>(u'A' + i / 26)))
+        extra.Create(store, std::u16string(u"Q")
+                                .append(1, static_cast<WCHAR>(u'A' + i % 26))
+                                .append(1, static_cast<WCHAR>(u'A' + i / 26))
                                 .c_str());
     }
     names.join();
