@@ -7,6 +7,7 @@
 #include "gui/LanguageFileCheck.h"
 #include "gui/ListPanel.h"
 #include "gui/SkinFile.h"
+#include "gui/StartProblem.h"
 #include "gui/WidgetMessages.h"
 #include "model/BorvantaConfig.h"
 #include "platform/base/Handle.h"
@@ -16,6 +17,7 @@
 #include "platform/com/ObjBase.h"
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/WinUser.h"
+#include "service/Store.h"
 
 namespace {
 constexpr DWORD kMutexWaitMs = 1000;
@@ -44,9 +46,24 @@ BOOL CBorvantaApp::RefuseStartForTheLockFolder() {
     return FALSE;
 }
 
+BOOL CBorvantaApp::RefuseStartWithoutAPlaceForTheMouse(const std::string& why) {
+    if (!keepProgramFolder) {
+        InitProgramFolder();
+    }
+    LoadSkinFile(languageItems, u"Language.xml", nullptr);
+    SelectLanguage(ReadProgramSettings([] {}).languageId);
+    ReportStartProblem("Borvanta5600", "the mouse cannot be kept: " + why, u"$NoPlaceForTheMouse",
+                       u"The mouse's settings cannot be kept: there is no home folder.", {why});
+    m_exitCode = 1;
+    return FALSE;
+}
+
 BOOL CBorvantaApp::InitInstance() {
     m_exitCode = 0;
     RegisterSingleInstanceClass();
+    if (const auto why = service::MissingPlaceOfTheMouse()) {
+        return RefuseStartWithoutAPlaceForTheMouse(*why);
+    }
 
     // Two copies starting together check one after the other; a copy that cannot have the
     // mutex within a second ends without touching anything.

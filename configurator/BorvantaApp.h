@@ -8,6 +8,7 @@
 #include "platform/framework/CWinApp.h"
 
 #include <functional>
+#include <string>
 
 class CBorvantaConfig;
 class CBorvantaAppDlg;
@@ -39,4 +40,7 @@ private:
     // The lock folder cannot hold the single-instance guard: the user is told why, the exit
     // code becomes 1; returns FALSE.
     BOOL RefuseStartForTheLockFolder();
+    // There is no folder to keep the mouse in (no home folder): the user is told, the exit
+    // code becomes 1; returns FALSE.
+    BOOL RefuseStartWithoutAPlaceForTheMouse(const std::string& why);
 };

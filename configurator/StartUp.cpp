@@ -2,6 +2,7 @@
 
 #include "gui/LangTable.h"
 #include "model/NameTables.h"
+#include "platform/base/LockFolderCheck.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/Path.h"
 #include "platform/base/WideChar.h"
@@ -141,32 +142,7 @@ void ApplyInstallDir(HKEY key) {
 }
 
 std::string DescribeLockFolderProblem(const std::filesystem::path& folder) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
-        return "it cannot be made (" + ec.message() + ")";
-    }
-    if (!fs::is_directory(folder, ec)) {
-        return "it is not a folder";
-    }
-    std::string probe = (folder / ".borvanta-probe-XXXXXX").string();
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0) {
-        return "no file can be made in it (" + std::string(std::strerror(errno)) + ")";
-    }
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_len = 1;
-    const bool locked = ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-    const int lockError = errno;
-    ::close(fd);
-    ::unlink(probe.c_str());
-    if (!locked) {
-        return "its files cannot be locked (" + std::string(std::strerror(lockError)) + ")";
-    }
-    return {};
+    return platform::DescribeLockFolderProblem(folder);
 }
 
 void ReportLockFolderProblem() {

@@ -46,7 +46,7 @@ void CGUIItemList::DeleteLast() {
 CGUIItem* FindGUIItemById(const CGUIItemList& list, int id) {
     for (int i = 0; i < list.GetCount(); ++i) {
         CGUIItem* item = list.GetAt(i);
-        if (item->id == id) {
+        if (item != nullptr && item->id == id) {
             return item;
         }
     }
@@ -59,7 +59,7 @@ CGUIItem* FindGUIItemByHwnd(const CGUIItemList& list, HWND hwnd) {
     }
     for (int i = 0; i < list.GetCount(); ++i) {
         CGUIItem* item = list.GetAt(i);
-        if (item->hwnd == hwnd) {
+        if (item != nullptr && item->hwnd == hwnd) {
             return item;
         }
     }

@@ -256,7 +256,8 @@ void UseLanguageKeyboardLayout() {
 void InstallLanguageTextProvider() {
     platform::SetStandardTextProvider([](std::u16string_view key, std::u16string& text) {
         CString found;
-        const std::u16string lookup = u"$" + std::u16string(key);
+        std::u16string lookup = u"$";
+        lookup += key;
         if (!CLangTable::Lookup(CurrentLangTable, found, lookup.c_str()) || found.IsEmpty()) {
             return false;
         }

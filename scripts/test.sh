@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the unit and end-to-end tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for a few seconds.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the threaded ones under ThreadSanitizer, an
+# optimised build that no compiler warning may pass, then each fuzz target for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -48,6 +49,11 @@ if [ -n "$(cd build/tsan && ctest -N -L threaded | grep -E '^ +Test +#')" ]; the
 else
     echo "no threaded tests yet"
 fi
+
+echo "== Optimised build (Release with the tests; a compiler warning fails it)"
+cmake -S . -B build/release-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DBORVANTA_WERROR=ON \
+    >/dev/null
+cmake --build build/release-check -j "$jobs" || status=1
 
 echo "== Fuzz targets (clang, libFuzzer)"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBORVANTA_FUZZ=ON -DBORVANTA_WERROR=OFF \

@@ -73,17 +73,52 @@ std::optional<INT> CheckDpi(INT value) {
     return std::min(std::max(snapped, DEVICE_DPI_MIN), DEVICE_DPI_MAX);
 }
 
-bool IsValidName(std::u16string_view name) {
-    if (name.size() > DEVICE_MAX_NAME) {
+bool IsValidText(std::u16string_view text, size_t maxLength) {
+    if (text.size() > maxLength) {
         return false;
     }
-    for (WCHAR c : name) {
-        if (c == 0) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        // No terminator inside, and no code unit that is no character: the two noncharacters
+        // of the first plane, and surrogates that are not a high one followed by a low one.
+        if (c == 0 || c == 0xFFFE || c == 0xFFFF) {
+            return false;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
+                return false;
+            }
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
             return false;
         }
     }
     return true;
 }
+
+bool IsValidName(std::u16string_view name) {
+    if (!IsValidText(name, DEVICE_MAX_NAME)) {
+        return false;
+    }
+    bool visible = name.empty();
+    for (const char16_t c : name) {
+        // Direction overrides, embeddings and isolates turn the text around them (and every
+        // list it is shown in) backwards.
+        if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) {
+            return false;
+        }
+        visible = visible || !(c < 0x20 || (c >= 0x7F && c < 0xA0));
+    }
+    // A name of control characters alone shows as nothing.
+    return visible;
+}
+
+namespace {
+// The modifier bits of a key record: extended, Alt, Ctrl, Shift.
+constexpr DWORD kKeyModifierBits = 0x0F000000;
+// A key's scan code is one byte, as the keyboard reports it.
+constexpr WORD kMaxScanCode = 0xFF;
+} // namespace
 
 bool IsValidAssignment(const DeviceButtonAssignment& r) {
     if (r.button < 1 || r.button > DEVICE_BUTTON_COUNT) {
@@ -92,9 +127,15 @@ bool IsValidAssignment(const DeviceButtonAssignment& r) {
     switch (r.type) {
     case 0: // no assignment
     case ASSIGN_MACRO:
-    case ASSIGN_KEY:
     case ASSIGN_ADVANCED:
         return true;
+    case ASSIGN_KEY: {
+        WORD scan = 0;
+        DWORD modifiers = 0;
+        std::memcpy(&scan, r.data, sizeof scan);
+        std::memcpy(&modifiers, r.data + 2, sizeof modifiers);
+        return scan <= kMaxScanCode && (modifiers & ~kKeyModifierBits) == 0;
+    }
     case ASSIGN_MOUSE: {
         const INT code = GetInt(r.data);
         return code >= 0 && code <= 11;

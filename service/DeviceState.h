@@ -67,6 +67,11 @@ DeviceButtonAssignment DefaultAssignment(INT deviceButton);
 ProfileState DefaultProfile(std::u16string name);
 // Stage value snapped to the step and checked against the range; nothing when out of range.
 std::optional<INT> CheckDpi(INT value);
+// Text the device can hold: at most maxLength code units of whole characters (no NUL, no
+// U+FFFE or U+FFFF, no surrogate out of its pair).
+bool IsValidText(std::u16string_view text, size_t maxLength);
+// A profile or macro name: valid text of up to DEVICE_MAX_NAME units that shows something
+// (not control characters alone) and holds no direction override, embedding or isolate.
 bool IsValidName(std::u16string_view name);
 // Structural check of a button record (references are checked by the caller).
 bool IsValidAssignment(const DeviceButtonAssignment& record);

@@ -138,8 +138,11 @@ HRESULT Unwrap(const BYTE* data, size_t size, WORD kind, const BYTE*& payload,
     return S_OK;
 }
 
-bool IsValidText(const std::u16string& s) {
-    return IsValidName(s);
+// The stage a stage button selects (0 the first); a valid record's index is never negative.
+size_t StageIndex(const DeviceButtonAssignment& b) {
+    INT stage = 0;
+    std::memcpy(&stage, b.data + 4, sizeof stage);
+    return static_cast<size_t>(stage);
 }
 
 HRESULT WriteFileAtomically(LPCWSTR path, const std::vector<BYTE>& bytes) {
@@ -280,8 +283,9 @@ HRESULT DecodeProfile(const BYTE* data, size_t size, ProfileState& out) {
         b.button = r.I32();
         b.type = r.I32();
         r.Bytes(b.data, sizeof b.data);
-        if (!r.ok() || b.button != static_cast<INT>(i + 1) || !IsValidAssignment(b)) {
-            return E_BAD_FILE;
+        if (!r.ok() || b.button != static_cast<INT>(i + 1) || !IsValidAssignment(b) ||
+            (b.type == ASSIGN_STAGE && StageIndex(b) >= p.stages.size())) {
+            return E_BAD_FILE; // also a stage button beyond the profile's stages
         }
     }
     for (auto& l : p.lights) {
@@ -292,9 +296,10 @@ HRESULT DecodeProfile(const BYTE* data, size_t size, ProfileState& out) {
         }
         l.on = on == 1;
     }
-    if (!r.ok() || !r.AtEnd() || !IsValidText(p.name) || !IsValidText(p.program) ||
-        (p.switches & ~7u) || CheckDpi(p.dpiX) != p.dpiX || CheckDpi(p.dpiY) != p.dpiY ||
-        p.activeStage < 1 || p.activeStage > static_cast<INT>(p.stages.size())) {
+    if (!r.ok() || !r.AtEnd() || !IsValidName(p.name) ||
+        !IsValidText(p.program, DEVICE_MAX_PROGRAM) || (p.switches & ~7u) ||
+        CheckDpi(p.dpiX) != p.dpiX || CheckDpi(p.dpiY) != p.dpiY || p.activeStage < 1 ||
+        p.activeStage > static_cast<INT>(p.stages.size())) {
         return E_BAD_FILE;
     }
     out = std::move(p);
@@ -323,7 +328,7 @@ HRESULT DecodeMacro(const BYTE* data, size_t size, MacroState& out) {
         }
         m.events.push_back(e);
     }
-    if (!r.ok() || !r.AtEnd() || !IsValidText(m.name)) {
+    if (!r.ok() || !r.AtEnd() || !IsValidName(m.name)) {
         return E_BAD_FILE;
     }
     out = std::move(m);

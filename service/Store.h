@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,8 +42,22 @@ enum class Fault : int { AccessDenied = 1, WriteFailure = 2, NoDevice = 3 };
 class Store;
 
 // Why the store could not be opened. Busy: another process held the database locked for
-// longer than a writer waits; Full: the disk has no room for what opening must write.
-enum class StoreOpenError : int { None, Damaged, ReadOnly, Newer, Unavailable, Busy, Full };
+// longer than a writer waits; Full: the disk has no room for what opening must write;
+// Unreadable: the file may not be read (its permissions); Foreign: a database of another
+// program (tables that are not the mouse's); NoHome: there is no folder to keep it in (no
+// home folder and no data folder named).
+enum class StoreOpenError : int {
+    None,
+    Damaged,
+    ReadOnly,
+    Newer,
+    Unavailable,
+    Busy,
+    Full,
+    Unreadable,
+    Foreign,
+    NoHome
+};
 // The reason for a failed SQLite call: its primary result code and the system's error number
 // of the file operation that failed (0 when none did).
 StoreOpenError StoreOpenErrorOf(int primaryCode, int systemErrno);
@@ -50,6 +65,9 @@ StoreOpenError StoreOpenErrorOf(int primaryCode, int systemErrno);
 HRESULT StoreOpenResult(StoreOpenError error);
 // A line for people: what is wrong with the file.
 const char* DescribeStoreOpenError(StoreOpenError error);
+// Without a home folder (HOME unset or empty and none in the user database) and with no
+// database and registry file named, the mouse has no place: why, for people; else nothing.
+std::optional<std::string> MissingPlaceOfTheMouse();
 
 // Access to the state inside one transaction. Database errors throw; the store turns them
 // into E_FAIL and rolls back.
@@ -136,6 +154,9 @@ private:
     StoreOpenError Open();
     // The database's state as opening found it: created (true) when it holds no mouse yet.
     bool NeedsCreating();
+    // A database holding tables that are not the mouse's (looked at before anything is
+    // written).
+    bool IsForeign();
     void Create();
     // Brings the PROFILES key up to date when it differs from the committed state.
     void MirrorProfilesIfStale();

@@ -16,25 +16,12 @@
 #include "tray/ProcessHelpers.h"
 #include "tray/TrayIcons.h"
 #include "tray/TrayResources.h"
+#include "tray/TrayStartUp.h"
 
 #include <algorithm>
 #include <cstddef>
 
 namespace {
-
-// The languages "Language" may name (letter case ignored); any other name is English's.
-struct LanguageName {
-    const WCHAR* name;
-    LONG id;
-};
-constexpr LanguageName kLanguages[] = {
-    {u"ChineseSimplified", 321}, {u"ChineseTraditional", 322},
-    {u"English", 320},           {u"French", 323},
-    {u"FrenchCanadian", 324},    {u"German", 325},
-    {u"Japanese", 328},          {u"Korean", 326},
-    {u"Russian", 327},
-};
-constexpr LONG kLanguageDefault = 320;
 
 constexpr const WCHAR* kDefaultTip = u"Tolvi Borvanta 5600";
 
@@ -530,22 +517,7 @@ void CBorvantaSysTrayDlg::FollowActiveProfile() {
 }
 
 void CBorvantaSysTrayDlg::LoadLanguage() {
-    InitNameTables();
-    LoadSkinFile(m_languageItems, u"Language.xml", nullptr);
-    LONG id = kLanguageDefault;
-    CString setting;
-    if (ReadLanguageSetting(setting)) {
-        for (const LanguageName& language : kLanguages) {
-            if (setting.CompareNoCase(language.name) == 0) {
-                id = language.id;
-                break;
-            }
-        }
-    }
-    auto found = LanguageTableMap.find(id);
-    if (found != LanguageTableMap.end() && found->second) {
-        CurrentLangTable = found->second;
-    }
+    LoadTrayLanguage(m_languageItems);
     // A language file that lacks texts shows English in their place. The configurator, which
     // starts this program, tells the user in a message of its own; alone, this program does.
     ReportLanguageFileDamage("BorvantaSysTray", CheckCurrentLanguageFile(),

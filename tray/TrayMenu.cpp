@@ -16,7 +16,7 @@ void RegisterTrayMenu() {
         for (UINT id = ID_PROFILE_FIRST; id <= ID_PROFILE_LAST; ++id) {
             CString text;
             text.Format(u"Profile%d", static_cast<int>(id - ID_PROFILE_FIRST + 1));
-            items.emplace_back(std::u16string(text.view()), id);
+            items.emplace_back(text.GetString(), id);
         }
         items.emplace_back(u"Close Tray Icon", ID_CLOSE_TRAY_ICON);
         RegisterMenuTemplate(IDR_TRAYMENU, {MenuTemplateItem(u"_POP_UP_", std::move(items))});

@@ -1,7 +1,48 @@
 #include "tray/TrayStartUp.h"
 
+#include "gui/LangTable.h"
+#include "gui/SkinFile.h"
 #include "gui/WidgetMessages.h"
+#include "model/NameTables.h"
+#include "tray/ProcessHelpers.h"
+
+namespace {
+
+// The languages "Language" may name (letter case ignored); any other name is English's.
+struct LanguageName {
+    const WCHAR* name;
+    LONG id;
+};
+constexpr LanguageName kLanguages[] = {
+    {u"ChineseSimplified", 321}, {u"ChineseTraditional", 322},
+    {u"English", 320},           {u"French", 323},
+    {u"FrenchCanadian", 324},    {u"German", 325},
+    {u"Japanese", 328},          {u"Korean", 326},
+    {u"Russian", 327},
+};
+constexpr LONG kLanguageDefault = 320;
+
+} // namespace
 
 void RegisterTrayMessages() {
     RegisterWidgetMessages();
+}
+
+void LoadTrayLanguage(CGUIItemList& items) {
+    InitNameTables();
+    LoadSkinFile(items, u"Language.xml", nullptr);
+    LONG id = kLanguageDefault;
+    CString setting;
+    if (ReadLanguageSetting(setting)) {
+        for (const LanguageName& language : kLanguages) {
+            if (setting.CompareNoCase(language.name) == 0) {
+                id = language.id;
+                break;
+            }
+        }
+    }
+    auto found = LanguageTableMap.find(id);
+    if (found != LanguageTableMap.end() && found->second) {
+        CurrentLangTable = found->second;
+    }
 }

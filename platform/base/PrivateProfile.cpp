@@ -111,8 +111,8 @@ bool ReplaceFile(const std::filesystem::path& path, const std::string& data,
     std::string name;
     for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
         name = (path.parent_path() /
-                ("." + path.filename().string() + "." + std::to_string(::getpid()) + "." +
-                 std::to_string(counter.fetch_add(1)) + ".tmp"))
+                (std::string(".").append(path.filename().string()) + "." +
+                 std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1)) + ".tmp"))
                    .string();
         fd = FileDescriptor(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (!fd.valid() && errno != EEXIST) {
@@ -177,8 +177,10 @@ template <class Change> BOOL ModifyFile(LPCWSTR fileName, bool createIfMissing, 
     if (!change(doc)) {
         return FALSE;
     }
-    const std::optional<mode_t> mode =
-        exists ? std::optional<mode_t>(info.st_mode & 07777) : std::nullopt;
+    std::optional<mode_t> mode;
+    if (exists) {
+        mode = info.st_mode & 07777;
+    }
     return ReplaceFile(path, doc.Serialize(), mode) ? TRUE : FALSE;
 }
 

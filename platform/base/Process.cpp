@@ -405,7 +405,7 @@ std::vector<CString> SplitCommandLine(LPCWSTR commandLine) {
                 word += line[i++];
             }
         }
-        words.emplace_back(std::move(word));
+        words.push_back(CString(word.c_str(), static_cast<int>(word.size())));
     }
     return words;
 }

@@ -104,7 +104,9 @@ std::string ScriptOf(const Interpreter& interpreter, const ProcessCommand& comma
 
 std::string ReadAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return std::move(text).str();
 }
 
 std::string ReadLink(const fs::path& link) {

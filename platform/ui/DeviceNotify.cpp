@@ -52,6 +52,9 @@ void SendArrival(HWND hwnd, const platform::DeviceAnnouncement& a) {
         std::vector<std::uint32_t> storage(
             (std::max(bytes, sizeof(DEV_BROADCAST_DEVICEINTERFACE_W)) + 3) / 4);
         auto* record = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(storage.data());
+        if (record == nullptr) {
+            return; // not reached: the storage holds at least one whole record
+        }
         record->dbcc_size = static_cast<DWORD>(bytes);
         record->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
         record->dbcc_reserved = 0;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -134,7 +135,9 @@ TEST_F(LanguageDialogsTest, TheColourAndFileChoosersAndTheReplaceQuestionSpeakGe
         questionText,
         u"\u201EMein Profil.qmp\u201C ist bereits vorhanden.\nMöchten Sie die Datei ersetzen?");
     std::ifstream kept(existing);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept\n");
+    std::ostringstream keptText;
+    keptText << kept.rdbuf();
+    EXPECT_EQ(keptText.str(), "kept\n");
 }
 
 } // namespace

@@ -28,7 +28,7 @@ using pagetest::PageTest;
 constexpr ButtonId kForwardButton = 5;
 
 std::u16string MacroName(int i) {
-    const std::string name = "m" + std::to_string(i);
+    const std::string name = std::string("m").append(std::to_string(i));
     return std::u16string(name.begin(), name.end());
 }
 

@@ -25,6 +25,7 @@
 #include <future>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -185,8 +186,9 @@ TEST_F(MainWindowTest, AMouseStateThatCannotBeOpenedIsToldApartAndLeftAsItIs) {
         EXPECT_EQ(app.mainWindowResult, IDCANCEL);
         // The file is never overwritten.
         std::ifstream in(db, std::ios::binary);
-        const std::string after((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
+        std::ostringstream read;
+        read << in.rdbuf();
+        const std::string after = std::move(read).str();
         EXPECT_EQ(after, bytes);
     }
 }

@@ -77,7 +77,8 @@ std::vector<std::u16string> Elements(const CGUIItemList& list) {
         if (auto* probe = dynamic_cast<ProbeItem*>(list.GetAt(i))) {
             names.push_back(probe->elementName + u":" + FromUtf8(std::to_string(probe->id)));
         } else {
-            names.push_back(u"#" + FromUtf8(std::to_string(list.GetAt(i)->id)));
+            names.push_back(
+                std::u16string(u"#").append(FromUtf8(std::to_string(list.GetAt(i)->id))));
         }
     }
     return names;

@@ -137,7 +137,9 @@ TEST_F(SkinListCreatorsTest, CellListTakesItsColumnsHeaderAndLook) {
     EXPECT_EQ(cells->parent, &m_host);
     EXPECT_EQ(cells->GetDlgCtrlID(), FindSkinItemId(u"LIST_PROFILELIST"));
     EXPECT_TRUE(cells->sorted);
-    EXPECT_FALSE(ItemAs<CXListCtrl>(list, u"LIST_GLOBALMACROLIST")->sorted);
+    const CXListCtrl* macros = ItemAs<CXListCtrl>(list, u"LIST_GLOBALMACROLIST");
+    ASSERT_NE(macros, nullptr);
+    EXPECT_FALSE(macros->sorted);
     EXPECT_EQ(WindowRectIn(*cells, m_host), (RECT{10, 20, 310, 170}));
     EXPECT_EQ(cells->GetStyle() & (LVS_REPORT | LVS_SINGLESEL | LVS_NOCOLUMNHEADER),
               LVS_REPORT | LVS_SINGLESEL);

@@ -72,9 +72,11 @@ TEST(SkinResourceCache, KindFoldersAndFiles) {
 
     folder.Write("lang/English.txt", std::string("\xFF\xFEx\0", 4));
     SkinResource* text = SkinResourceCache::Find(u"english.TXT", SKINRES_LANGFILE);
-    ASSERT_NE(text->GetData(), nullptr);
+    ASSERT_NE(text, nullptr);
+    const BYTE* data = text->GetData();
+    ASSERT_NE(data, nullptr);
     EXPECT_EQ(text->size, 4);
-    EXPECT_EQ(text->GetData()[2], 'x');
+    EXPECT_EQ(data[2], 'x');
     EXPECT_EQ(SkinResourceCache::GetSize(u"ENGLISH.txt"), 4);
     folder.Write("lang/empty.txt", "");
     EXPECT_FALSE(SkinResourceCache::Find(u"empty.txt", SKINRES_LANGFILE)->HasObject());

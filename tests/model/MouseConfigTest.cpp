@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -450,7 +451,9 @@ protected:
     fs::path File(const char* name) const { return m_folder / name; }
     static std::string Content(const fs::path& file) {
         std::ifstream in(file);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        std::ostringstream text;
+        text << in.rdbuf();
+        return std::move(text).str();
     }
     IMouseProfile* AddSaved(FileConfig& config, const WCHAR* name) {
         IMouseProfile* p = config.AddProfile(name);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -17,7 +18,9 @@ namespace {
 // The text of a UTF-16LE file with its byte-order mark; "?" when the file is not such a file.
 std::u16string ReadUtf16File(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ostringstream read;
+    read << in.rdbuf();
+    const std::string bytes = std::move(read).str();
     if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE') {
         return u"?";
     }

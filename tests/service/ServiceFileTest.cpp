@@ -218,3 +218,89 @@ TEST_F(ServiceTest, ANamedPipeOrAFolderIsRefusedAsADamagedFileWithoutWaiting) {
     ASSERT_EQ(m.manager->GetProfileCount(&profiles), S_OK);
     EXPECT_EQ(profiles, 1u);
 }
+
+TEST_F(ServiceTest, ImportsAreHeldToWhatTheDeviceCanHold) {
+    Mouse m;
+    // Well-formed files (right checksums) carrying what the device cannot hold.
+    std::vector<service::ProfileState> profiles;
+    for (const std::u16string& name :
+         {std::u16string(u"Lone \xD800 high"), std::u16string(u"Lone \xDC00 low"),
+          std::u16string(u"Ends high \xD83D"), std::u16string(u"No\xFFFE character"),
+          std::u16string(u"\xFFFF"), std::u16string(u"\x1B\x07\x0A\x09"),
+          std::u16string(u"\x85\x9B\x7F"),
+          std::u16string(u"Game\x202E"
+                         u"exe.txt"),
+          std::u16string(u"Isolated \x2067name\x2069")}) {
+        profiles.push_back(service::DefaultProfile(name));
+    }
+    service::ProfileState badProgram = service::DefaultProfile(u"Program");
+    badProgram.program = u"game\xDFFF.exe";
+    profiles.push_back(badProgram);
+    // A "stage 5" button in a profile of three stages.
+    service::ProfileState stage = service::DefaultProfile(u"Stages");
+    stage.stages.resize(3);
+    stage.activeStage = 1;
+    stage.buttons[5].type = ASSIGN_STAGE;
+    const INT three = 3;
+    const INT fifth = 4;
+    std::memcpy(stage.buttons[5].data, &three, 4);
+    std::memcpy(stage.buttons[5].data + 4, &fifth, 4);
+    profiles.push_back(stage);
+    // A key button with a scan code no key has, and one with modifier bits the device lacks.
+    for (const auto& [scan, modifiers] :
+         {std::pair<WORD, DWORD>{0xFFFF, 0}, std::pair<WORD, DWORD>{0x1E, 0x10000000}}) {
+        service::ProfileState key = service::DefaultProfile(u"Key");
+        key.buttons[3].type = ASSIGN_KEY;
+        std::memset(key.buttons[3].data, 0, sizeof key.buttons[3].data);
+        std::memcpy(key.buttons[3].data, &scan, 2);
+        std::memcpy(key.buttons[3].data + 2, &modifiers, 4);
+        profiles.push_back(key);
+    }
+    for (size_t i = 0; i < profiles.size(); ++i) {
+        const auto file = m_dir / ("refused" + std::to_string(i) + ".qmp");
+        const auto bytes = service::EncodeProfile(profiles[i]);
+        WriteBytes(file, std::vector<char>(bytes.begin(), bytes.end()));
+        IProfile* p = reinterpret_cast<IProfile*>(1);
+        EXPECT_EQ(m.manager->ImportProfile(FromNativePath(file), &p), service::E_BAD_FILE)
+            << "profile " << i;
+        EXPECT_EQ(p, nullptr);
+    }
+    service::MacroState macro;
+    macro.name = u"Macro \xDBFF";
+    macro.events.push_back({DEVICE_MACRO_EVENT_DELAY, {}});
+    {
+        const auto bytes = service::EncodeMacro(macro);
+        WriteBytes(m_dir / "refused.qmm", std::vector<char>(bytes.begin(), bytes.end()));
+        IMacro* mm = reinterpret_cast<IMacro*>(1);
+        EXPECT_EQ(m.macros->ImportMacro(FromNativePath(m_dir / "refused.qmm"), &mm),
+                  service::E_BAD_FILE);
+        EXPECT_EQ(mm, nullptr);
+    }
+    UINT count = 0;
+    ASSERT_EQ(m.manager->GetProfileCount(&count), S_OK);
+    EXPECT_EQ(count, 1u);
+    ASSERT_EQ(m.macros->GetMacroCount(&count), S_OK);
+    EXPECT_EQ(count, 0u);
+    // Names are refused the same way when set directly.
+    EXPECT_EQ(m.Active()->SetName(u"\xD800"), E_INVALIDARG);
+
+    // What the device holds still imports: characters beyond the first plane in their pairs,
+    // control characters among visible ones, a right-to-left name, a key of its byte range,
+    // a stage button within the stages.
+    service::ProfileState fine =
+        service::DefaultProfile(u"G clef \xD834\xDD1E \x1B[1m \x05E9\x05DC");
+    fine.buttons[3].type = ASSIGN_KEY;
+    std::memset(fine.buttons[3].data, 0, sizeof fine.buttons[3].data);
+    const WORD scan = 0xF1;
+    const DWORD modifiers = 0x0F000000;
+    std::memcpy(fine.buttons[3].data, &scan, 2);
+    std::memcpy(fine.buttons[3].data + 2, &modifiers, 4);
+    fine.buttons[5] = stage.buttons[5];
+    const INT last = static_cast<INT>(fine.stages.size()) - 1;
+    std::memcpy(fine.buttons[5].data + 4, &last, 4);
+    const auto bytes = service::EncodeProfile(fine);
+    WriteBytes(m_dir / "fine.qmp", std::vector<char>(bytes.begin(), bytes.end()));
+    CComPtr<IProfile> imported;
+    ASSERT_EQ(m.manager->ImportProfile(FromNativePath(m_dir / "fine.qmp"), &imported), S_OK);
+    EXPECT_EQ(NameOf(imported), fine.name);
+}

@@ -6,6 +6,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WinUser.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <set>
@@ -23,7 +24,8 @@ extern char** environ;
 namespace {
 
 pid_t Spawn(std::vector<std::string> args, int* stdoutFd = nullptr) {
-    args.insert(args.begin(), SERVICE_TEST_HELPER);
+    args.emplace_back(SERVICE_TEST_HELPER);
+    std::rotate(args.rbegin(), args.rbegin() + 1, args.rend());
     std::vector<char*> argv;
     for (auto& a : args) {
         argv.push_back(a.data());

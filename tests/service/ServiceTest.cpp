@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -488,7 +489,9 @@ TEST_F(ServiceTest, AStateThatCannotBeOpenedIsReportedApartAndLeftAsItIs) {
     const std::filesystem::path db = std::getenv("BORVANTA_SERVICE_DB");
     auto bytesOf = [&db] {
         std::ifstream in(db, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ostringstream text;
+        text << in.rdbuf();
+        return std::move(text).str();
     };
     auto create = [] {
         CComPtr<IDeviceService> service;

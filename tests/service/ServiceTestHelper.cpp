@@ -1,6 +1,8 @@
 // A second process for the service tests: it works on the same mouse through the service's
 // interfaces (or presses its buttons) while the test process watches.
 //
+//   service_test_helper open-error       exit with why the mouse's state cannot be opened (0: it
+//                                        can)
 //   service_test_helper macros N         create N macros
 //   service_test_helper switch BIT N     toggle a switch of the active profile N times, end on
 //   service_test_helper setdpi X Y       set the active profile's current sensitivity
@@ -17,6 +19,7 @@
 #include "platform/com/ObjBase.h"
 #include "service/DeviceService.h"
 #include "service/MouseControl.h"
+#include "service/Store.h"
 
 #include <chrono>
 #include <cstdio>
@@ -95,6 +98,11 @@ int main(int argc, char** argv) {
     }
     const std::string cmd = argv[1];
     auto arg = [&](int i) { return i < argc ? std::atoi(argv[i]) : 0; };
+    if (cmd == "open-error") {
+        service::StoreOpenError why = service::StoreOpenError::None;
+        service::Store::Get(&why);
+        return static_cast<int>(why);
+    }
     if (cmd == "macros") {
         CComPtr<IDeviceService> service;
         CoCreateInstance(CLSID_DeviceService, nullptr, CLSCTX_ALL, IID_IDeviceService,

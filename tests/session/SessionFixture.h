@@ -20,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -338,7 +339,9 @@ protected:
     // The parent process of pid (0 when it is gone).
     static pid_t ParentOf(pid_t pid) {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::ostringstream read;
+        read << stat.rdbuf();
+        const std::string text = std::move(read).str();
         const size_t end = text.rfind(')');
         if (end == std::string::npos) {
             return 0;

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -370,8 +371,9 @@ namespace {
 void CollectKeys(const std::filesystem::path& file, bool sourceLiterals,
                  std::set<std::string>& keys) {
     std::ifstream stream(file, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(stream),
-                           std::istreambuf_iterator<char>()};
+    std::ostringstream read;
+    read << stream.rdbuf();
+    const std::string text = std::move(read).str();
     const std::string start = sourceLiterals ? "u\"$" : "$";
     for (size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) {
         size_t end = at + start.size();
@@ -383,7 +385,7 @@ void CollectKeys(const std::filesystem::path& file, bool sourceLiterals,
             (sourceLiterals && (end >= text.size() || text[end] != '"'))) {
             continue; // a bare "$", or a literal the program completes at run time
         }
-        keys.insert("$" + text.substr(at + start.size(), end - at - start.size()));
+        keys.insert(std::string("$").append(text, at + start.size(), end - at - start.size()));
     }
 }
 
@@ -413,7 +415,7 @@ TEST_F(SkinFiles, EveryKeyTheSkinsAndProgramsUseHasATextInAllNineLanguages) {
     // The texts of the platform's standard dialogs, which the programs' text provider looks
     // up; the English file says what the platform says without a provider.
     for (const platform::StandardTextEntry& entry : platform::StandardTexts()) {
-        const std::u16string key = u"$" + std::u16string(entry.key);
+        const std::u16string key = std::u16string(u"$").append(entry.key);
         keys.insert(ToUtf8(key));
         CString english;
         CLangTable::Lookup(m_english.get(), english, key.c_str());

@@ -64,7 +64,7 @@ protected:
         const fs::path program = m_dir / name;
         fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
         fs::permissions(program, fs::perms::owner_all);
-        std::u16string line = u"\"" + FromUtf8(program.string()) + u"\" 60";
+        std::u16string line = std::u16string(u"\"").append(FromUtf8(program.string())) + u"\" 60";
         PROCESS_INFORMATION pi;
         EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                    nullptr, nullptr, &pi));

@@ -5,14 +5,17 @@
 
 #include "TrayTestSupport.h"
 
+#include "gui/LangTable.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/Path.h"
 #include "platform/base/Process.h"
 #include "platform/base/Registry.h"
+#include "platform/base/WideChar.h"
 #include "platform/ui/Dbt.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/Hooks.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/ShellApi.h"
 #include "platform/ui/WtsApi.h"
@@ -25,6 +28,7 @@
 #include "tray/TrayResources.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -126,6 +130,9 @@ protected:
         std::vector<BYTE> bytes(offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name) +
                                 (name.size() + 1) * sizeof(WCHAR));
         auto* record = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(bytes.data());
+        if (record == nullptr) {
+            return bytes; // not reached: the record's bytes are there
+        }
         record->dbcc_size = static_cast<DWORD>(bytes.size());
         record->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
         record->dbcc_classguid = GUID_DEVINTERFACE_MOUSE;
@@ -197,6 +204,42 @@ TEST_F(TrayDialogTest, SecondCopyEndsAtOnce) {
     EXPECT_EQ(app.m_pMainWnd, nullptr);
     EXPECT_TRUE(platform::GetTrayIcons().empty());
     CloseHandle(running);
+}
+
+TEST_F(TrayDialogTest, ALockFolderThatCannotHoldTheGuardIsToldAndTheTrayEndsWithAnError) {
+    // A file where the lock folder should be: the single-instance guard cannot be had, and
+    // the tray must not take that for "no other copy runs".
+    const std::filesystem::path folder = m_dir / "locks-file";
+    std::ofstream(folder) << "x";
+    ::setenv("BORVANTA_LOCK_DIR", folder.c_str(), 1);
+    std::vector<std::u16string> told;
+    platform::SetModalIdleHook([&told](HWND dialog) {
+        HWND text = GetDlgItem(dialog, platform::kMessageBoxTextId);
+        WCHAR buffer[1024] = {};
+        if (text != nullptr) {
+            GetWindowTextW(text, buffer, 1024);
+            told.emplace_back(buffer);
+        }
+        EndDialog(dialog, IDOK);
+    });
+    testing::internal::CaptureStderr();
+    CBorvantaSysTrayApp app;
+    const BOOL started = app.InitInstance();
+    const int exitCode = app.ExitInstance();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    platform::SetModalIdleHook(nullptr);
+    ::unsetenv("BORVANTA_LOCK_DIR");
+    EXPECT_FALSE(started);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    EXPECT_TRUE(platform::GetTrayIcons().empty());
+    EXPECT_NE(errors.find("BorvantaSysTray: the lock folder \"" + folder.string() +
+                          "\" cannot be used: it cannot be made"),
+              std::string::npos)
+        << errors;
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(TranslateText(u"$TrayLockFolderFailed").str()), std::u16string::npos);
+    EXPECT_NE(told[0].find(FromUtf8(folder.string())), std::u16string::npos);
 }
 
 TEST_F(TrayDialogTest, MenuListsTheProfilesBetweenSeparatorsWithTheActiveOneChecked) {

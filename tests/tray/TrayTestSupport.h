@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
@@ -52,7 +53,8 @@ inline void PumpFor(int ms) {
 
 // Runs the helper program on the same mouse; its exit code.
 inline int RunOtherProgram(std::vector<std::string> args) {
-    args.insert(args.begin(), TRAY_TEST_HELPER);
+    args.emplace_back(TRAY_TEST_HELPER);
+    std::rotate(args.rbegin(), args.rbegin() + 1, args.rend());
     std::vector<char*> argv;
     for (auto& a : args) {
         argv.push_back(a.data());

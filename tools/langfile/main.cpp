@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -21,7 +22,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot read\n", source.string().c_str());
         return 1;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream read;
+    read << in.rdbuf();
+    const std::string text = std::move(read).str();
     const langfile::ConvertResult result = langfile::ConvertUtf8ToLangFile(text);
     if (!result.ok) {
         std::fprintf(stderr, "%s: %s\n", source.string().c_str(), result.error.c_str());

@@ -7,6 +7,7 @@
 //   mousectl [--db FILE] fault clear
 
 #include "service/MouseControl.h"
+#include "service/Store.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
     }
     if (args.empty()) {
         return Usage();
+    }
+    if (const auto problem = service::MissingPlaceOfTheMouse()) {
+        std::fprintf(stderr, "mousectl: the mouse cannot be kept: %s\n", problem->c_str());
+        return 1;
     }
     service::MouseControl mouse;
     if (!mouse.IsOpen()) {

@@ -104,11 +104,11 @@ TEST(PrivateProfileTest, ValuesRoundTripExactly) {
         u"C:\\Games\\run.exe",
     };
     for (size_t i = 0; i < values.size(); ++i) {
-        const std::u16string key = u"k" + std::u16string(1, static_cast<char16_t>(u'a' + i));
+        const std::u16string key = std::u16string(u"k").append(1, static_cast<char16_t>(u'a' + i));
         ASSERT_TRUE(WritePrivateProfileStringW(u"V", key.c_str(), values[i].c_str(), file)) << i;
     }
     for (size_t i = 0; i < values.size(); ++i) {
-        const std::u16string key = u"k" + std::u16string(1, static_cast<char16_t>(u'a' + i));
+        const std::u16string key = std::u16string(u"k").append(1, static_cast<char16_t>(u'a' + i));
         EXPECT_EQ(GetString(file, u"V", key.c_str()), values[i]) << i;
     }
     // Values a line cannot hold are refused and change nothing.
@@ -254,9 +254,9 @@ TEST(PrivateProfileTest, ConcurrentWritersLoseNothing) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&file, t] {
             for (int i = 0; i < 10; ++i) {
-                const std::u16string key = u"k" +
-                                           std::u16string(1, static_cast<char16_t>(u'a' + t)) +
-                                           std::u16string(1, static_cast<char16_t>(u'0' + i));
+                const std::u16string key = std::u16string(u"k")
+                                               .append(1, static_cast<char16_t>(u'a' + t))
+                                               .append(1, static_cast<char16_t>(u'0' + i));
                 WritePrivateProfileStringW(u"S", key.c_str(), u"v", file);
             }
         });

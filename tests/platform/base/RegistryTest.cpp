@@ -240,6 +240,66 @@ TEST_F(RegistryTest, DamagedLinesAreSkippedAndTheOriginalIsKept) {
     EXPECT_EQ(key.QueryDWORDValue(u"Good", v), ERROR_SUCCESS);
 }
 
+TEST_F(RegistryTest, DamagedKeyLinesKeepTheirValuesAndTheLatestDamagedFileIsKept) {
+    const auto write = [&](const std::string& text) {
+        std::ofstream out(m_hive, std::ios::trunc);
+        out << text;
+    };
+    const auto readDword = [](const char16_t* keyPath, const char16_t* name) -> DWORD {
+        CRegKey key;
+        DWORD v = 0;
+        if (key.Open(HKEY_LOCAL_MACHINE, keyPath) != ERROR_SUCCESS ||
+            key.QueryDWORDValue(name, v) != ERROR_SUCCESS) {
+            return 0;
+        }
+        return v;
+    };
+    // A root in another letter case is the same root, and no damage.
+    write("Borvanta registry 1\n[hkey_local_machine\\Lower]\n\"Kept\"=dword:00000007\n");
+    {
+        CRegKey key;
+        ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, u"Other"), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(readDword(u"LOWER", u"kept"), 7u);
+    EXPECT_FALSE(fs::exists(m_hive.string() + ".damaged"));
+
+    // One byte changed in each key line: a lost bracket, a letter of the root, a doubled
+    // separator. The readable values below them survive the next write.
+    const std::string first = "Borvanta registry 1\n"
+                              "{HKEY_LOCAL_MACHINE\\A]\n\"One\"=dword:00000001\n"
+                              "[HKEY_LOCAL_MACHINF\\B]\n\"Two\"=dword:00000002\n"
+                              "[HKEY_LOCAL_MACHINE\\\\C]\n\"Three\"=dword:00000003\n"
+                              "[HKEY_LOCAL_MACHINE\\D\n\"Four\"=dword:00000004\n";
+    write(first);
+    {
+        CRegKey key;
+        ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, u"Other"), ERROR_SUCCESS);
+        ASSERT_EQ(key.SetDWORDValue(u"Written", 1), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(readDword(u"A", u"One"), 1u);
+    EXPECT_EQ(readDword(u"B", u"Two"), 2u);
+    EXPECT_EQ(readDword(u"C", u"Three"), 3u);
+    EXPECT_EQ(readDword(u"D", u"Four"), 4u);
+    const auto backupText = [&] {
+        std::ifstream in(m_hive.string() + ".damaged");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    EXPECT_EQ(backupText(), first);
+
+    // Damaged again later: the copy kept is the newer damaged file.
+    const std::string second = first + "[NOT_A_ROOT\\E]\n\"Five\"=dword:00000005\n";
+    write(second);
+    {
+        CRegKey key;
+        ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, u"Other"), ERROR_SUCCESS);
+        ASSERT_EQ(key.SetDWORDValue(u"Written", 2), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(backupText(), second);
+    EXPECT_EQ(readDword(u"E", u"Five"), 5u);
+}
+
 TEST_F(RegistryTest, ValuesAreFoundByFoldedNameThroughRepeatsAndDeletions) {
     {
         std::ofstream out(m_hive);
@@ -324,8 +384,9 @@ TEST_F(RegistryTest, NotificationWaitsForNameAndValueChanges) {
     for (int i = 0; i < 200 && !returned; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         CRegKey extra;
-        extra.Create(store, (u"Q" + std::u16string(1, static_cast<WCHAR>(u'A' + i % 26)) +
-                             std::u16string(1, static_cast<WCHAR>(u'A' + i / 26)))
+        extra.Create(store, std::u16string(u"Q")
+                                .append(1, static_cast<WCHAR>(u'A' + i % 26))
+                                .append(1, static_cast<WCHAR>(u'A' + i / 26))
                                 .c_str());
     }
     names.join();

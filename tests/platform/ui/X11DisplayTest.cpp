@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -404,7 +405,8 @@ TEST_F(X11DisplayTest, OwningThreadPushesChangesFromItsMessageLoop) {
 TEST_F(X11DisplayTest, PopupsBypassTheWindowManagerAndFocusActivates) {
     HWND main = OpenShapedWindow(20, 20);
     HWND popup = uitest::CreateTestWindow(WS_POPUP | WS_VISIBLE, 300, 300, 60, 40, main);
-    m_windows.insert(m_windows.begin(), popup);
+    m_windows.push_back(popup);
+    std::rotate(m_windows.rbegin(), m_windows.rbegin() + 1, m_windows.rend());
     platform::PumpUntilIdle();
     m_display->Flush();
     XWindowAttributes attrs{};
@@ -418,7 +420,8 @@ TEST_F(X11DisplayTest, PopupsBypassTheWindowManagerAndFocusActivates) {
 
     HWND other =
         uitest::CreateTestWindow(WS_POPUP | WS_VISIBLE, 400, 20, 80, 60, nullptr, 0, WS_EX_TOPMOST);
-    m_windows.insert(m_windows.begin(), other);
+    m_windows.push_back(other);
+    std::rotate(m_windows.rbegin(), m_windows.rbegin() + 1, m_windows.rend());
     platform::PumpUntilIdle();
     m_display->Flush();
     // A topmost window asks the window manager to keep it above the others.
@@ -457,7 +460,8 @@ TEST_F(X11DisplayTest, StackingUnderAFramingWindowManagerNamesOnlySiblings) {
     HWND main = OpenShapedWindow(20, 20);
     HWND other =
         uitest::CreateTestWindow(WS_POPUP | WS_VISIBLE, 400, 20, 80, 60, nullptr, 0, WS_EX_TOPMOST);
-    m_windows.insert(m_windows.begin(), other);
+    m_windows.push_back(other);
+    std::rotate(m_windows.rbegin(), m_windows.rbegin() + 1, m_windows.rend());
     platform::PumpUntilIdle();
     m_display->Flush();
     // The test plays a window manager that puts each window it manages into a frame.
@@ -477,7 +481,8 @@ TEST_F(X11DisplayTest, StackingUnderAFramingWindowManagerNamesOnlySiblings) {
     ASSERT_NE(captured, nullptr);
     dup2(fileno(captured), 2);
     HWND popup = uitest::CreateTestWindow(WS_POPUP | WS_VISIBLE, 300, 300, 60, 40, main);
-    m_windows.insert(m_windows.begin(), popup);
+    m_windows.push_back(popup);
+    std::rotate(m_windows.rbegin(), m_windows.rbegin() + 1, m_windows.rend());
     platform::PumpUntilIdle();
     m_display->Flush();
     SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -882,7 +887,8 @@ TEST_F(X11DisplayTest, ToolTipsPopUpOverTheDesktopAndGoWhenThePointerLeaves) {
     tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP, 0, 0, 10, 10, owner, nullptr,
                           nullptr, nullptr);
     ASSERT_NE(tip, nullptr);
-    m_windows.insert(m_windows.begin(), tip);
+    m_windows.push_back(tip);
+    std::rotate(m_windows.rbegin(), m_windows.rbegin() + 1, m_windows.rend());
     WCHAR text[] = u"Tool tip text";
     TOOLINFOW info;
     info.hwnd = owner;

@@ -148,7 +148,8 @@ TEST_P(X11Pixels, RepaintsSendTheRowsTheyChangedAndHiddenWindowsWaitForTheirXWin
     // A popup made ahead of its use: hidden, it has no X window (nor does its owner, hidden).
     Recorder::Get().SetPendingHandler(Painter{0, 100});
     HWND popup = uitest::CreateTestWindow(WS_POPUP, 300, 50, 200, 100, main);
-    m_windows.insert(m_windows.begin(), popup);
+    m_windows.push_back(popup);
+    std::rotate(m_windows.rbegin(), m_windows.rbegin() + 1, m_windows.rend());
     platform::PumpUntilIdle();
     m_display->Flush();
     EXPECT_EQ(m_display->XWindowOf(main), 0u);

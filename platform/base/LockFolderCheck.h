@@ -1,0 +1,13 @@
+#pragma once
+// Why the lock folder (LockFolder in Mutex.h) cannot hold a program's named mutexes.
+
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+// Empty when the folder can be made and a file in it made and locked; else why not, for people
+// ("it is not a folder", "no file can be made in it (Read-only file system)").
+std::string DescribeLockFolderProblem(const std::filesystem::path& folder);
+
+} // namespace platform
