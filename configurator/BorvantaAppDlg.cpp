@@ -160,6 +160,8 @@ BOOL CBorvantaAppDlg::InitDialogState() {
         timerId = SetTimer(IDT_NO_DEVICE, kMainTimerMs, nullptr);
         return FALSE;
     }
+    // The start's connection (Initialize) is the one that found the mouse's settings repaired.
+    mouseRepaired = device->GetServiceResult() == SERVICE_S_STATE_REPAIRED;
     device->SyncDevice(config, SYNC_READ, SECTION_ALL);
     FillProfileList();
     if (config->GetActiveProfile() == nullptr) {
@@ -229,6 +231,9 @@ void CBorvantaAppDlg::LoadHiddenPages() {
     }
     if (!pageSkinProblems.empty()) {
         PostMessage(WM_REPORT_PAGE_SKINS);
+    }
+    if (mouseRepaired) {
+        PostMessage(WM_TELL_MOUSE_REPAIRED);
     }
     // Anything the making asked to repaint is painted at once, in one piece: the same pixels.
     UpdateWindow();
@@ -824,6 +829,11 @@ BOOL CBorvantaAppDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     }
     if (message == WM_LOAD_HIDDEN_PAGES) {
         LoadHiddenPages();
+        *result = 0;
+        return TRUE;
+    }
+    if (message == WM_TELL_MOUSE_REPAIRED) {
+        TellMouseRepaired();
         *result = 0;
         return TRUE;
     }

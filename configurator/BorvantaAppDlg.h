@@ -62,6 +62,8 @@ inline constexpr UINT WM_REPORT_PAGE_SKINS = WM_APP + 0x23;
 // Posted to itself while it opens: the four pages not shown first are made once the window's
 // first frame is out, before anything else it handles.
 inline constexpr UINT WM_LOAD_HIDDEN_PAGES = WM_APP + 0x24;
+// Posted once the pages are made when the start found the mouse's device settings made again.
+inline constexpr UINT WM_TELL_MOUSE_REPAIRED = WM_APP + 0x25;
 
 // Skin items of the main skin and of the five pages (skin item ids).
 inline constexpr int BUTTON_HELP = 6;
@@ -346,6 +348,9 @@ public:
     void TellEmptyMacros(const CStringArray& names);
     // The notice of a mouse that was missing at a write after the start (the changes wait).
     void TellMouseMissing();
+    // The notice of a mouse whose device settings the service had to make again at the start
+    // (factory polling rate and acceleration, first profile active; profiles and macros kept).
+    void TellMouseRepaired();
     // True, after the notice naming the limit, when the mouse could hold no further macro.
     bool RefuseMacroPastCapacity();
     // True when profiles made, copied or deleted here are not written yet.
@@ -484,6 +489,8 @@ public:
     bool hiddenPagesLoaded = false;
     // The opening reached a read mouse with a profile: the pages are filled.
     bool pagesFilled = false;
+    // The read at the start found the service repairing the mouse's device settings.
+    bool mouseRepaired = false;
     BYTE PendingChangeMask = 0;
 
     // Opens a document or web address (help, the maker's pages), telling the user when it

@@ -87,6 +87,13 @@ void CBorvantaAppDlg::TellMouseMissing() {
     missing.DoModal();
 }
 
+void CBorvantaAppDlg::TellMouseRepaired() {
+    CBorvantaWarningDlg repaired(this, u"MouseStatePopup.xml");
+    repaired.SetText(u"$MouseStateRepaired");
+    repaired.SetMessage(u"$MouseStateRepairedMessage");
+    repaired.DoModal();
+}
+
 bool CBorvantaAppDlg::RefuseMacroPastCapacity() {
     // The macros the read could not take hold places on the mouse too.
     CStringArray unread;

@@ -38,7 +38,12 @@ inline constexpr HRESULT SERVICE_E_STATE_UNAVAILABLE = MakeHResult(0x80040304u);
 inline constexpr HRESULT SERVICE_E_STATE_BUSY = MakeHResult(0x80040305u); // locked by another
 inline constexpr HRESULT SERVICE_E_STATE_FULL = MakeHResult(0x80040306u); // the disk is full
 
-// True for the six results above.
+// A success: the service was created, but this process found the mouse's device settings
+// missing from its stored state and made them again with the factory's values (its profiles
+// and macros kept). Every creation in the process answers it from then on.
+inline constexpr HRESULT SERVICE_S_STATE_REPAIRED = MakeHResult(0x00040307u);
+
+// True for the six errors above.
 constexpr bool IsServiceStateError(HRESULT hr) {
     return hr == SERVICE_E_STATE_DAMAGED || hr == SERVICE_E_STATE_READONLY ||
            hr == SERVICE_E_STATE_NEWER || hr == SERVICE_E_STATE_UNAVAILABLE ||

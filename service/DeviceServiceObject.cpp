@@ -58,10 +58,11 @@ HRESULT CreateDeviceService(REFIID riid, void** out) {
     if (!store) {
         return StoreOpenResult(why);
     }
+    const bool repaired = store->WasRepaired();
     auto* service = new CDeviceService(std::move(store));
     const HRESULT hr = service->QueryInterface(riid, out);
     service->Release();
-    return hr;
+    return hr == S_OK && repaired ? SERVICE_S_STATE_REPAIRED : hr;
 }
 
 } // namespace service

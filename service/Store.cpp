@@ -369,7 +369,9 @@ void Store::Create() {
             }
             Exec(m_db, "COMMIT");
             if (keptProfiles > 0) {
-                // Told once: the process that puts the record back.
+                // Told once: the process that puts the record back (its programs through the
+                // result of creating the service, SERVICE_S_STATE_REPAIRED).
+                m_repaired.store(true);
                 std::fprintf(stderr,
                              "The mouse's device settings in %s were missing: its polling rate "
                              "and acceleration are back at their factory values and its first "

@@ -127,6 +127,9 @@ public:
     static std::shared_ptr<Store> Get(StoreOpenError* why = nullptr);
     static std::filesystem::path DatabasePath();
 
+    // True once this process found the device record missing and made it again.
+    bool WasRepaired() const { return m_repaired.load(); }
+
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -175,6 +178,7 @@ private:
     void Dispatch(sqlite3* db);
 
     std::filesystem::path m_path;
+    std::atomic<bool> m_repaired{false};
     std::recursive_mutex m_mutex;
     sqlite3* m_db = nullptr;
     std::map<const char*, sqlite3_stmt*> m_statements;

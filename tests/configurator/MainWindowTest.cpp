@@ -261,6 +261,39 @@ TEST_F(MainWindowTest, ASettingsFileHeldLockedOnAFullDiskOrWithoutProfilesIsTold
     EXPECT_FALSE(told.pageShown);
 }
 
+TEST_F(MainWindowTest, AMouseWhoseDeviceSettingsWereMadeAgainIsToldOnceOverItsPages) {
+    // A mouse whose device record was lost (its profile is still there).
+    ASSERT_TRUE(SUCCEEDED(service::MouseControl().SetPlugged(true)));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(std::getenv("BORVANTA_SERVICE_DB"), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DELETE FROM device;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    std::u16string skin;
+    std::u16string heading;
+    bool pageShown = false;
+    int notices = 0;
+    Run({[&](HWND dialog) {
+             if (main == nullptr || dialog == main->GetSafeHwnd()) {
+                 return false;
+             }
+             if (auto* popup =
+                     dynamic_cast<CBorvantaWarningDlg*>(CWnd::FromHandlePermanent(dialog))) {
+                 skin = popup->skinFile.str();
+                 heading = popup->heading != nullptr ? popup->heading->GetText().str() : u"";
+             }
+             pageShown = Visible(main->assignPage);
+             ++notices;
+             EndDialog(dialog, IDOK);
+             return true;
+         },
+         OnMain([](CBorvantaAppDlg& d) { apptest::PostItemCommand(d, BUTTON_CANCEL); })});
+    EXPECT_EQ(stepsDone, 2u);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(skin, u"MouseStatePopup.xml");
+    EXPECT_EQ(heading, TranslateText(u"$MouseStateRepaired").str());
+    EXPECT_TRUE(pageShown);
+}
+
 TEST_F(MainWindowTest, StartUpRegistersTheWidgetMessagesBeforeTheMainWindowShows) {
     ASSERT_TRUE(SUCCEEDED(service::MouseControl().SetPlugged(false)));
     int popups = 0;

@@ -81,6 +81,8 @@ TEST_F(ServiceTest, AMouseWithoutItsDeviceRecordKeepsItsProfilesAndIsToldOnce) {
         CComPtr<IProfile> active = m.Active();
         ASSERT_NE(active, nullptr);
         EXPECT_EQ(NameOf(active), before.front());
+        // The programs of this process learn it from creating the service.
+        EXPECT_EQ(CreateServiceResult(), SERVICE_S_STATE_REPAIRED);
     }
     const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_NE(told.find("device settings"), std::string::npos) << told;
@@ -91,6 +93,7 @@ TEST_F(ServiceTest, AMouseWithoutItsDeviceRecordKeepsItsProfilesAndIsToldOnce) {
     {
         ServiceMouse m;
         EXPECT_EQ(ProfileNames(m), before);
+        EXPECT_EQ(CreateServiceResult(), S_OK);
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }

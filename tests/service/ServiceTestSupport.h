@@ -27,9 +27,9 @@ protected:
 
 inline CComPtr<IDeviceService> CreateService() {
     CComPtr<IDeviceService> service;
-    EXPECT_EQ(CoCreateInstance(CLSID_DeviceService, nullptr, 0x17, IID_IDeviceService,
-                               reinterpret_cast<void**>(&service)),
-              S_OK);
+    const HRESULT created = CoCreateInstance(CLSID_DeviceService, nullptr, 0x17, IID_IDeviceService,
+                                             reinterpret_cast<void**>(&service));
+    EXPECT_TRUE(created == S_OK || created == SERVICE_S_STATE_REPAIRED) << created;
     return service;
 }
 
