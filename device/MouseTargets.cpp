@@ -30,7 +30,7 @@ CMouse::Target CMouse::StoredProfileGuid(IMouseConfig* config, IMouseProfile* pr
             return Target::Failed;
         }
         const auto base = Known(config).profileBase.find(guid);
-        if (base != Known(config).profileBase.end() && !base->second.Differs(*config, profile)) {
+        if (base != Known(config).profileBase.end() && !base->second.EditedHere(*config, profile)) {
             m_pass.removedProfiles[guid] = profile->GetName();
             return Target::Removed;
         }

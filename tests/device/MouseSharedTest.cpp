@@ -339,6 +339,33 @@ TEST_F(MouseSharedTest, AnActiveProfileAnotherProgramRemovedGivesWayToTheMousesA
     EXPECT_EQ(direct.ActiveGuid(), Direct::GuidOf(second));
 }
 
+TEST_F(MouseSharedTest, TheShowProfileNameSwitchOfEveryProfileBringsNoRemovedProfileBack) {
+    Direct direct;
+    const CComPtr<IProfile> second = MakeDeviceProfile(direct, u"Second");
+    CBorvantaConfig config;
+    CMouse mouse;
+    OpenAndRead(mouse, config);
+    ASSERT_EQ(config.GetProfileCount(), 2);
+    // Another program deletes "Second"; the user flips the profiles page's switch, which the
+    // configuration sets on every profile, and applies the profiles.
+    ASSERT_EQ(direct.Feature<IProfileManager>()->DeleteProfile(second), S_OK);
+    const BYTE wanted = config.GetShowProfileOsd(config.GetProfile(0)) != 0 ? 0 : 1;
+    config.SetShowProfileOsdAll(wanted);
+    EXPECT_TRUE(WriteAndWait(mouse, config, 0x07));
+    EXPECT_EQ(direct.ProfileCount(), 1u);
+    CStringArray names;
+    ASSERT_TRUE(mouse.TakeRemovedElsewhere(&config, names));
+    ASSERT_EQ(names.GetSize(), 1);
+    EXPECT_EQ(names[0], CString(u"Second"));
+    EXPECT_EQ(config.GetProfileCount(), 1);
+    // The switch itself reached the profile that is left.
+    CBorvantaConfig reread;
+    CMouse reader;
+    OpenAndRead(reader, reread);
+    ASSERT_EQ(reread.GetProfileCount(), 1);
+    EXPECT_EQ(reread.GetShowProfileOsd(reread.GetProfile(0)), wanted);
+}
+
 TEST_F(MouseSharedTest, AStageChosenOnTheMouseIsNotPutBackButOneChosenHereIs) {
     Direct direct;
     CBorvantaConfig config;
