@@ -552,13 +552,14 @@ void CBorvantaAppDlg::ShowNoMouseAndClose() {
 }
 
 void CBorvantaAppDlg::OnTimer(UINT_PTR id) {
-    if (timerId == 0) {
-        return;
-    }
+    // The follower's timer runs for the window's life, also before any write armed one.
     if (id == IDT_FOLLOW_MOUSE) {
         if (follower != nullptr) {
             follower->OnTimer();
         }
+        return;
+    }
+    if (timerId == 0) {
         return;
     }
     if (id == IDT_NO_DEVICE) {

@@ -84,6 +84,23 @@ bool CProfileBaseline::Differs(IMouseConfig& config, IMouseProfile* profile) con
     return false;
 }
 
+bool CProfileBaseline::EditedHere(IMouseConfig& config, IMouseProfile* profile) const {
+    if ((m_parts & kProperties) != kProperties) {
+        return true;
+    }
+    Properties properties = PropertiesOf(config, profile);
+    properties.nameOsd = m_properties.nameOsd;
+    if (!(properties == m_properties)) {
+        return true;
+    }
+    for (const int part : {SECTION_SENSITIVITY, SECTION_BUTTONS, SECTION_LIGHTS}) {
+        if (PartDiffers(config, profile, part)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CProfileBaseline::PartDiffers(IMouseConfig& config, IMouseProfile* profile, int part) const {
     if ((m_parts & part) != part) {
         return true;

@@ -25,6 +25,9 @@ public:
     // Whether the configuration's profile differs from the baseline in any part; a part
     // never taken counts as changed (nothing tells that the user left it alone).
     bool Differs(IMouseConfig& config, IMouseProfile* profile) const;
+    // Whether the user changed this profile itself: as Differs, but the show-profile-name
+    // switch does not count (the window sets it on every profile at once).
+    bool EditedHere(IMouseConfig& config, IMouseProfile* profile) const;
     // Whether one part (kProperties or one SECTION_* bit) differs, or was never taken.
     bool PartDiffers(IMouseConfig& config, IMouseProfile* profile, int part) const;
     // Whether the active stage, or the current sensitivity, differs (or was never taken).

@@ -30,7 +30,7 @@ CMouse::Target CMouse::StoredProfileGuid(IMouseConfig* config, IMouseProfile* pr
             return Target::Failed;
         }
         const auto base = Known(config).profileBase.find(guid);
-        if (base != Known(config).profileBase.end() && !base->second.Differs(*config, profile)) {
+        if (base != Known(config).profileBase.end() && !base->second.EditedHere(*config, profile)) {
             m_pass.removedProfiles[guid] = profile->GetName();
             return Target::Removed;
         }
@@ -260,22 +260,41 @@ BOOL CMouse::TakeRemovedElsewhere(IMouseConfig* config, CStringArray& names) {
             base->second.SetButton(captured.button, captured.assignment);
         }
     }
-    for (const auto& [guid, name] : removed.macros) {
-        if (CMacro* macro = config->FindMacroByGuid(guid, nullptr)) {
-            names.Add(name);
-            config->DeleteMacro(macro, nullptr);
+    // Named in the order the window lists them (the maps are ordered by identifier).
+    std::vector<GUID> macros;
+    for (INT i = 0; i < config->GetMacroCount(); ++i) {
+        const CMacro* macro = config->GetMacro(i, nullptr);
+        if (macro != nullptr && removed.macros.count(macro->GetGuid()) != 0) {
+            macros.push_back(macro->GetGuid());
         }
+    }
+    std::vector<GUID> profiles;
+    for (INT i = 0; i < config->GetProfileCount(); ++i) {
+        const GUID guid = GuidOf(config->GetProfile(i));
+        if (removed.profiles.count(guid) != 0) {
+            profiles.push_back(guid);
+        }
+    }
+    for (const auto& [guid, name] : removed.macros) {
         known.macros.erase(guid);
         known.macroBase.erase(guid);
     }
     for (const auto& [guid, name] : removed.profiles) {
-        IMouseProfile* profile = config->FindProfileByGuid(guid);
         known.profiles.erase(guid);
         known.profileBase.erase(guid);
+    }
+    for (const GUID& guid : macros) {
+        if (CMacro* macro = config->FindMacroByGuid(guid, nullptr)) {
+            names.Add(removed.macros.at(guid));
+            config->DeleteMacro(macro, nullptr);
+        }
+    }
+    for (const GUID& guid : profiles) {
+        IMouseProfile* profile = config->FindProfileByGuid(guid);
         if (profile == nullptr) {
             continue;
         }
-        names.Add(name);
+        names.Add(removed.profiles.at(guid));
         const bool wasActive = config->GetActiveProfile() == profile;
         config->DeleteProfile(profile);
         if (wasActive) {

@@ -204,7 +204,7 @@ CComPtr<IProfile> CMouse::TwinOf(IMouseConfig* config, IProfileManager* manager,
         // Another program removed it from the mouse. The user's changes to it are stored
         // anew (buttons naming it follow); one the user left alone stays removed.
         const auto base = Known(config).profileBase.find(guid);
-        if (base != Known(config).profileBase.end() && !base->second.Differs(*config, profile)) {
+        if (base != Known(config).profileBase.end() && !base->second.EditedHere(*config, profile)) {
             m_pass.removedProfiles[guid] = profile->GetName();
             return nullptr;
         }

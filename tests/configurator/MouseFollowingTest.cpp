@@ -259,6 +259,23 @@ TEST_F(MouseFollowingTest, WhatOthersAddedAndTheUserDeletesHereLeavesTheMouseAtA
     EXPECT_EQ(std::u16string(kept->GetName()), u"Third");
 }
 
+TEST_F(MouseFollowingTest, AMacroAnotherProgramAddsAloneAppearsBeforeAnyApply) {
+    // Nothing was applied here yet, and a new macro raises no profile event: only the
+    // window's own look at the mouse brings it in.
+    GUID theirs{};
+    Run(pagetest::Steps(
+        {{OnMain([&](CBorvantaAppDlg&) { theirs = OtherProgram().AddMacro(u"Lone"); }),
+          Eventually([&](CBorvantaAppDlg& d) {
+              return d.config->FindMacroByGuid(theirs, nullptr) != nullptr;
+          }),
+          OnMain([&](CBorvantaAppDlg& d) {
+              EXPECT_EQ(d.macroList->GetCount(), 1);
+              EXPECT_EQ(d.PendingChangeMask, 0);
+          })},
+         {Cancel()}}));
+    EXPECT_EQ(stepsDone, 4u);
+}
+
 TEST_F(MouseFollowingTest, AMousePulledOutAtApplyKeepsTheChangesAndTheyAreWrittenWhenItIsBack) {
     LONG wanted = 0;
     std::u16string skin;

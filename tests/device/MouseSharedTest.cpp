@@ -339,6 +339,64 @@ TEST_F(MouseSharedTest, AnActiveProfileAnotherProgramRemovedGivesWayToTheMousesA
     EXPECT_EQ(direct.ActiveGuid(), Direct::GuidOf(second));
 }
 
+TEST_F(MouseSharedTest, TheShowProfileNameSwitchOfEveryProfileBringsNoRemovedProfileBack) {
+    Direct direct;
+    const CComPtr<IProfile> second = MakeDeviceProfile(direct, u"Second");
+    CBorvantaConfig config;
+    CMouse mouse;
+    OpenAndRead(mouse, config);
+    ASSERT_EQ(config.GetProfileCount(), 2);
+    // Another program deletes "Second"; the user flips the profiles page's switch, which the
+    // configuration sets on every profile, and applies the profiles.
+    ASSERT_EQ(direct.Feature<IProfileManager>()->DeleteProfile(second), S_OK);
+    const BYTE wanted = config.GetShowProfileOsd(config.GetProfile(0)) != 0 ? 0 : 1;
+    config.SetShowProfileOsdAll(wanted);
+    EXPECT_TRUE(WriteAndWait(mouse, config, 0x07));
+    EXPECT_EQ(direct.ProfileCount(), 1u);
+    CStringArray names;
+    ASSERT_TRUE(mouse.TakeRemovedElsewhere(&config, names));
+    ASSERT_EQ(names.GetSize(), 1);
+    EXPECT_EQ(names[0], CString(u"Second"));
+    EXPECT_EQ(config.GetProfileCount(), 1);
+    // The switch itself reached the profile that is left.
+    CBorvantaConfig reread;
+    CMouse reader;
+    OpenAndRead(reader, reread);
+    ASSERT_EQ(reread.GetProfileCount(), 1);
+    EXPECT_EQ(reread.GetShowProfileOsd(reread.GetProfile(0)), wanted);
+}
+
+TEST_F(MouseSharedTest, WhatAnotherProgramRemovedIsNamedInTheOrderTheWindowListsIt) {
+    Direct direct;
+    std::vector<GUID> made;
+    for (const WCHAR* name : {u"M1", u"M2", u"M3", u"M4", u"M5", u"M6", u"M7"}) {
+        made.push_back(MakeDeviceMacro(direct, name));
+    }
+    CBorvantaConfig config;
+    CMouse mouse;
+    OpenAndRead(mouse, config);
+    ASSERT_EQ(config.GetMacroCount(), 7);
+    // Another program deletes all but the fourth, the last first.
+    auto manager = direct.Feature<IMacroManager>();
+    for (size_t i = made.size(); i-- > 0;) {
+        CComPtr<IMacro> macro;
+        if (i != 3 && SUCCEEDED(manager->GetMacroByGuid(made[i], &macro))) {
+            ASSERT_EQ(manager->DeleteMacro(macro), S_OK);
+        }
+    }
+    config.SetPollingRate(0, nullptr);
+    EXPECT_TRUE(WriteAndWait(mouse, config, SECTION_MACROS | SECTION_POLLING_RATE));
+    CStringArray names;
+    ASSERT_TRUE(mouse.TakeRemovedElsewhere(&config, names));
+    std::vector<std::u16string> told;
+    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+        told.emplace_back(names[i].GetString());
+    }
+    EXPECT_EQ(told, (std::vector<std::u16string>{u"M1", u"M2", u"M3", u"M5", u"M6", u"M7"}));
+    ASSERT_EQ(config.GetMacroCount(), 1);
+    EXPECT_EQ(std::u16string(config.GetMacro(0, nullptr)->GetName()), u"M4");
+}
+
 TEST_F(MouseSharedTest, AStageChosenOnTheMouseIsNotPutBackButOneChosenHereIs) {
     Direct direct;
     CBorvantaConfig config;
