@@ -388,102 +388,6 @@ void CBorvantaAppDlg::ClearPendingChanges() {
     }
 }
 
-bool CBorvantaAppDlg::SaveToDevice() {
-    if (device == nullptr || device->IsWriting() || PendingChangeMask == 0) {
-        return false;
-    }
-    // Macros without events are not stored: the user is told which once the write ends.
-    const CStringArray emptyMacros =
-        (PendingChangeMask & PENDING_MACROS) != 0 ? EmptyMacroNames() : CStringArray();
-    const BOOL started = device->SyncDevice(config, SYNC_WRITE, PendingChangeMask);
-    lastWriteStarted = started != FALSE;
-    if (lastWriteStarted && follower != nullptr) {
-        follower->DropWaitingWrite(); // this write carries what waited for the mouse
-    }
-
-    // Shown until the write timer finds the device idle (at most one tick when the write
-    // did not start).
-    CBorvantaWarningDlg popup(this, u"WritingToVelmoraPopup.xml");
-    popup.holdOpen = true; // ended by the write timer alone
-    writingPopup = &popup;
-    popup.DoModal();
-    writingPopup = nullptr;
-    // What the mouse did meanwhile (the write's own events too) is taken before the user acts.
-    if (follower != nullptr) {
-        follower->Run();
-    }
-
-    if (!started) {
-        // A mouse pulled out after the start costs no edit: they wait for it to come back.
-        if (follower != nullptr && !device->IsDeviceFound() &&
-            !IsServiceStateError(device->GetServiceResult())) {
-            follower->WriteWhenBack(timerId == IDT_WRITE_AND_CLOSE);
-            TellMouseMissing();
-            return false;
-        }
-        ShowNoMouseAndClose();
-        return false;
-    }
-    // OK that wrote everything closes the window: nothing is left to show or tell.
-    const bool closing =
-        timerId == IDT_WRITE_AND_CLOSE && !device->IsWriting() && device->GetLastWriteResult();
-    NoticeRemovedElsewhere(!closing);
-    // A write that did not reach the mouse keeps its changes pending; the user is told.
-    if (!device->IsWriting() && !device->GetLastWriteResult()) {
-        TellWriteFailed();
-    }
-    TellEmptyMacros(emptyMacros);
-    return true;
-}
-
-void CBorvantaAppDlg::NoticeRemovedElsewhere(bool tell) {
-    CStringArray names;
-    if (device == nullptr || device->IsWriting()) {
-        return;
-    }
-    // The macro shown stays shown when it is still there.
-    const CString shownMacro = macroList != nullptr ? macroList->currentText : CString();
-    if (!device->TakeRemovedElsewhere(config, names)) {
-        return;
-    }
-    FillProfileList();
-    FillMacroList();
-    if (macroList != nullptr) {
-        int shown = 0;
-        for (int i = 0; i < config->GetMacroCount(); ++i) {
-            if (shownMacro.Compare(config->GetMacro(i, nullptr)->GetName()) == 0) {
-                shown = i;
-                break;
-            }
-        }
-        if (config->GetMacroCount() > 0) {
-            macroList->SetCurSel(shown);
-            OnMacroChosen(shown);
-        } else {
-            macroList->currentText.Empty();
-            macroList->currentSubText.Empty();
-            if (macroDisplay != nullptr) {
-                macroDisplay->ClearEvents();
-            }
-        }
-    }
-    UpdateControls();
-    if (!tell) {
-        return;
-    }
-    // The heading names them, as the notice of unread macros does (a long list is cut).
-    constexpr int kMostNameCharacters = 32;
-    CString list;
-    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
-        list += (i == 0 ? u": " : u", ") + names[i];
-    }
-    if (list.GetLength() > kMostNameCharacters) {
-        list = list.Left(kMostNameCharacters - 3) + u"...";
-    }
-    CBorvantaWarningDlg notice(this, u"RemovedElsewherePopup.xml", list.GetString());
-    notice.DoModal();
-}
-
 void CBorvantaAppDlg::InitPages() {
     FillMacroList();
     FillAssignmentLists();
@@ -520,35 +424,6 @@ void CBorvantaAppDlg::UpdateOsdSwitches() {
 
 bool CBorvantaAppDlg::IsRecording() const {
     return currentPage == &macrosPage && macroDisplay != nullptr && macroDisplay->recording;
-}
-
-void CBorvantaAppDlg::ShowNoMouseAndClose() {
-    // A mouse whose stored state the service could not open is not a missing mouse, and
-    // neither is one whose settings hold no profile: say what happened.
-    const HRESULT why = device != nullptr ? device->GetServiceResult() : S_OK;
-    const bool noProfiles = !IsServiceStateError(why) && device != nullptr &&
-                            device->IsDeviceFound() && config->GetProfileCount() == 0;
-    const bool stateError = IsServiceStateError(why) || noProfiles;
-    CBorvantaWarningDlg noMouse(this, stateError ? u"MouseStatePopup.xml" : u"NoMousePopup.xml");
-    if (noProfiles) {
-        noMouse.SetText(u"$MouseStateNoProfiles");
-        noMouse.SetMessage(u"$MouseStateNoProfilesMessage");
-    } else if (why == SERVICE_E_STATE_DAMAGED) {
-        noMouse.SetText(u"$MouseStateDamaged");
-    } else if (why == SERVICE_E_STATE_READONLY) {
-        noMouse.SetText(u"$MouseStateReadOnly");
-    } else if (why == SERVICE_E_STATE_NEWER) {
-        noMouse.SetText(u"$MouseStateNewer");
-    } else if (why == SERVICE_E_STATE_BUSY) {
-        // The file is sound: the message must not ask to repair it.
-        noMouse.SetText(u"$MouseStateBusy");
-        noMouse.SetMessage(u"$MouseStateBusyMessage");
-    } else if (why == SERVICE_E_STATE_FULL) {
-        noMouse.SetText(u"$MouseStateFull");
-        noMouse.SetMessage(u"$MouseStateFullMessage");
-    }
-    noMouse.DoModal();
-    PostMessage(WM_CLOSE);
 }
 
 void CBorvantaAppDlg::OnTimer(UINT_PTR id) {

@@ -63,6 +63,10 @@ inline constexpr UINT WM_REPORT_PAGE_SKINS = WM_APP + 0x23;
 // first frame is out, before anything else it handles.
 inline constexpr UINT WM_LOAD_HIDDEN_PAGES = WM_APP + 0x24;
 // Posted once the pages are made when the start found the mouse's device settings made again.
+// The names after a notice's heading: ": Fire, Macro 2", whole names only, cut with ", ..." so
+// that the heading keeps to its lines.
+CString HeadingNameList(const CStringArray& names);
+
 inline constexpr UINT WM_TELL_MOUSE_REPAIRED = WM_APP + 0x25;
 
 // Skin items of the main skin and of the five pages (skin item ids).

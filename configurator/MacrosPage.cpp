@@ -287,14 +287,7 @@ void CBorvantaAppDlg::NoticeUnreadMacros() {
     unreadMacrosNoticed = true;
     // The heading names them: ": Fire, Macro 2" (a long list is cut, so the heading keeps to
     // its two lines).
-    constexpr int kMostNameCharacters = 32;
-    CString list;
-    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
-        list += (i == 0 ? u": " : u", ") + names[i];
-    }
-    if (list.GetLength() > kMostNameCharacters) {
-        list = list.Left(kMostNameCharacters - 3) + u"...";
-    }
+    const CString list = HeadingNameList(names);
     CBorvantaWarningDlg notice(this, u"UnreadMacrosPopup.xml", list.GetString());
     notice.DoModal();
 }

@@ -9,22 +9,10 @@
 #include "gui/LangTable.h"
 #include "model/IMouseConfig.h"
 #include "model/Macro.h"
+#include "model/ProfileFiles.h"
 #include "service/DeviceService.h"
 
 namespace {
-
-// The names after a heading: ": Fire, Macro 2", cut so that the heading keeps to its lines.
-CString NameList(const CStringArray& names) {
-    constexpr int kMostNameCharacters = 32;
-    CString list;
-    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
-        list += (i == 0 ? u": " : u", ") + names[i];
-    }
-    if (list.GetLength() > kMostNameCharacters) {
-        list = list.Left(kMostNameCharacters - 3) + u"...";
-    }
-    return list;
-}
 
 // A translated text with "%1" (and "%2") replaced by the numbers.
 CString WithNumbers(const WCHAR* key, UINT first, UINT second = 0) {
@@ -38,6 +26,24 @@ CString WithNumbers(const WCHAR* key, UINT first, UINT second = 0) {
 }
 
 } // namespace
+
+CString HeadingNameList(const CStringArray& names) {
+    constexpr int kMostNameCharacters = 32;
+    CString list;
+    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+        const CString next = (i == 0 ? u": " : u", ") + names[i];
+        if (i > 0 && list.GetLength() + next.GetLength() > kMostNameCharacters) {
+            // Whole names only: a name cut short would read as another name.
+            return list + u", ...";
+        }
+        list += next;
+    }
+    if (list.GetLength() > kMostNameCharacters) {
+        // One long name: cut, keeping a surrogate pair whole.
+        list = CutText(list, kMostNameCharacters - 3) + u"...";
+    }
+    return list;
+}
 
 void CBorvantaAppDlg::TellWriteFailed() {
     const DWORD problems = device != nullptr ? device->GetLastWriteProblems() : 0;
@@ -76,7 +82,7 @@ void CBorvantaAppDlg::TellEmptyMacros(const CStringArray& names) {
     if (names.IsEmpty()) {
         return;
     }
-    const CString list = NameList(names);
+    const CString list = HeadingNameList(names);
     CBorvantaWarningDlg notice(this, u"EmptyMacrosPopup.xml", list.GetString());
     notice.DoModal();
 }

@@ -634,3 +634,17 @@ TEST_F(MainWindowTest, ACopyRunningElsewhereEndsTheNewOne) {
 }
 
 } // namespace
+
+TEST(HeadingNameListTest, NamesWholeNamesOnlyAndKeepsSurrogatePairsWhole) {
+    CStringArray names;
+    for (const char16_t* name : {u"Fire", u"Jump", u"Macro 12", u"Another long one", u"Zed"}) {
+        names.Add(name);
+    }
+    // A name that does not fit is left out whole, never cut into what reads as another name.
+    EXPECT_EQ(HeadingNameList(names), u": Fire, Jump, Macro 12, ...");
+    CStringArray one;
+    one.Add(CString(std::u16string(26, u'a').c_str()) + u"\U0001F600bcd");
+    EXPECT_EQ(HeadingNameList(one), CString(u": ") + std::u16string(26, u'a').c_str() + u"...");
+    CStringArray none;
+    EXPECT_EQ(HeadingNameList(none), u"");
+}
