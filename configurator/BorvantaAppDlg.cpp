@@ -213,20 +213,10 @@ void CBorvantaAppDlg::LoadHiddenPages() {
         }
     }
     if (pagesFilled) {
-        // What InitPages and the opening gave the other pages, for these four.
+        // What InitPages and the opening gave the other pages, for these four (filling the
+        // first page's lists again changes nothing there).
         FillProfileList();
-        FillMacroList();
-        for (CBitmapBtn* button : {rateButton1, rateButton2, rateButton3}) {
-            if (button != nullptr) {
-                button->toggleOnClick = 0;
-            }
-        }
-        UpdateLightingControls();
-        InitSeparateXYView();
-        UpdateOsdSwitches();
-        InitMacroPage();
-        InitPerformanceControls();
-        ShowVersionTexts();
+        InitPages();
         ClearPendingChanges();
     }
     if (!pageSkinProblems.empty()) {
