@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -137,7 +138,9 @@ TEST_F(BrokenSurroundingsTest, AMainSkinThatCannotBeReadIsToldAndTheProgramEndsW
     std::string nested;
     {
         std::ifstream in(skin, std::ios::binary);
-        nested.assign(std::istreambuf_iterator<char>(in), {});
+        std::ostringstream text;
+        text << in.rdbuf();
+        nested = std::move(text).str();
     }
     const size_t list = nested.find("<BUTTONLIST>");
     ASSERT_NE(list, std::string::npos);
@@ -220,7 +223,9 @@ TEST_F(BrokenSurroundingsTest, ADamagedLanguageFileIsToldOnceAndEnglishStandsInF
     std::string bytes;
     {
         std::ifstream in(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        std::ostringstream text;
+        text << in.rdbuf();
+        bytes = std::move(text).str();
     }
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.substr(0, 600);
     SkinResourceCache::Clear();

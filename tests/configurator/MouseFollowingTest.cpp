@@ -322,7 +322,8 @@ TEST_F(MouseFollowingTest, TheMacroLimitIsToldBeforeAndAFullMouseAfterAWrite) {
     {
         OtherProgram other;
         for (UINT i = 0; i < DEVICE_MAX_MACROS; ++i) {
-            other.AddMacro((u"M" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+            other.AddMacro((std::u16string(u"M") +
+                            std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
                             std::u16string(1, static_cast<char16_t>(u'a' + i / 26)))
                                .c_str());
         }

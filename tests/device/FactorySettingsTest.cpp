@@ -100,9 +100,9 @@ Settings ReadMouse() {
         for (size_t at = 0; at < sizeof records[i].data; at += 4) {
             INT word = 0;
             std::memcpy(&word, records[i].data + at, 4);
-            record += " " + std::to_string(word);
+            record.append(" ").append(std::to_string(word));
         }
-        s["button " + std::to_string(records[i].button)] = record;
+        s[std::string("button ").append(std::to_string(records[i].button))] = record;
     }
     return s;
 }

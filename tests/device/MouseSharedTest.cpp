@@ -71,7 +71,8 @@ TEST_F(MouseSharedTest, WhatTheUserDeletedGoesFirstAndAMacrosOnlyWriteGivesButto
     Direct direct;
     // The mouse holds as many macros as it can.
     for (UINT i = 0; i < DEVICE_MAX_MACROS; ++i) {
-        const std::u16string name = u"M" + std::u16string(1, static_cast<char16_t>(u'A' + i / 26)) +
+        const std::u16string name = std::u16string(u"M") +
+                                    std::u16string(1, static_cast<char16_t>(u'A' + i / 26)) +
                                     std::u16string(1, static_cast<char16_t>(u'a' + i % 26));
         MakeDeviceMacro(direct, name.c_str());
     }
@@ -104,13 +105,15 @@ TEST_F(MouseSharedTest, WhatTheUserDeletedGoesFirstAndAMacrosOnlyWriteGivesButto
 TEST_F(MouseSharedTest, AFullMouseIsToldTheRestIsWrittenAndWhatFailedStaysPending) {
     Direct direct;
     for (UINT i = 1; i < DEVICE_MAX_MACROS; ++i) {
-        MakeDeviceMacro(direct, (u"M" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
+        MakeDeviceMacro(direct, (std::u16string(u"M") +
+                                 std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) +
                                  std::u16string(1, static_cast<char16_t>(u'A' + i / 10)))
                                     .c_str());
     }
     for (UINT i = 2; i < DEVICE_MAX_PROFILES; ++i) {
-        MakeDeviceProfile(direct,
-                          (u"P" + std::u16string(1, static_cast<char16_t>(u'0' + i))).c_str());
+        MakeDeviceProfile(
+            direct,
+            (std::u16string(u"P") + std::u16string(1, static_cast<char16_t>(u'0' + i))).c_str());
     }
     CBorvantaConfig config;
     CMouse mouse;

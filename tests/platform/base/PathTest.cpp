@@ -56,7 +56,8 @@ TEST(PathTest, AProgramFolderOfAnyLengthAndWithBackslashesInItsNames) {
     const TempFolder dir;
     std::filesystem::path folder = dir.Native() / "odd\\name";
     while (folder.string().size() < 300) {
-        folder /= "a folder\\of the install " + std::to_string(folder.string().size());
+        folder /=
+            std::string("a folder\\of the install ").append(std::to_string(folder.string().size()));
     }
     std::filesystem::create_directories(folder / "xml");
     std::ofstream(folder / "marker") << "x";
@@ -78,7 +79,9 @@ TEST(PathTest, AProgramFolderOfAnyLengthAndWithBackslashesInItsNames) {
     const std::filesystem::path program = folder / "helper";
     std::filesystem::copy_file(PROCESS_TEST_HELPER, program);
     const std::filesystem::path answer = dir.Native() / "answer.txt";
-    const std::string command = "'" + program.string() + "' exe-folder '" + answer.string() + "'";
+    // Appended in turn: a literal in front of a temporary string makes the optimiser warn.
+    std::string command = "'";
+    command.append(program.string()).append("' exe-folder '").append(answer.string()).append("'");
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(answer);
     std::string told;
