@@ -16,6 +16,7 @@
 #include "platform/com/ObjBase.h"
 #include "service/DeviceService.h"
 #include "service/MouseControl.h"
+#include "tests/support/DelayMacro.h"
 
 #include <gtest/gtest.h>
 
@@ -62,25 +63,7 @@ struct OtherProgram {
         EXPECT_EQ(profiles->DeleteProfile(profile), S_OK);
     }
     // A macro of one 10 ms delay.
-    GUID AddMacro(const WCHAR* name) {
-        CComPtr<IMacro> macro;
-        GUID guid{};
-        EXPECT_EQ(macros->CreateMacro(&macro), S_OK);
-        if (!macro) {
-            return guid;
-        }
-        std::vector<BYTE> block(MacroEventBlockSize(1), 0);
-        const MacroEventBlockHeader header{0, 1};
-        std::memcpy(block.data(), &header, sizeof header);
-        MacroDeviceEvent delay{DEVICE_MACRO_EVENT_DELAY, {}};
-        const INT ms = 10;
-        std::memcpy(delay.data, &ms, sizeof ms);
-        std::memcpy(block.data() + sizeof header, &delay, sizeof delay);
-        EXPECT_EQ(macro->SetEvents(block.data()), S_OK);
-        EXPECT_EQ(macro->SetName(name), S_OK);
-        macro->GetGuid(&guid);
-        return guid;
-    }
+    GUID AddMacro(const WCHAR* name) { return testsupport::StoreDelayMacro(macros, name, 1, 10); }
     GUID ActiveGuid() {
         CComPtr<IProfile> active;
         GUID guid{};

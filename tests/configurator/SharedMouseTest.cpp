@@ -8,6 +8,7 @@
 #include "gui/TextItem.h"
 #include "model/Macro.h"
 #include "service/MouseControl.h"
+#include "tests/support/DelayMacro.h"
 
 #include <gtest/gtest.h>
 
@@ -33,20 +34,7 @@ protected:
         return feature;
     }
     static GUID MakeMacro(const WCHAR* name) {
-        CComPtr<IMacro> macro;
-        EXPECT_EQ(Feature<IMacroManager>()->CreateMacro(&macro), S_OK);
-        std::vector<BYTE> block(MacroEventBlockSize(1), 0);
-        const MacroEventBlockHeader header{0, 1};
-        std::memcpy(block.data(), &header, sizeof header);
-        MacroDeviceEvent delay{DEVICE_MACRO_EVENT_DELAY, {}};
-        const INT ms = 20;
-        std::memcpy(delay.data, &ms, sizeof ms);
-        std::memcpy(block.data() + sizeof header, &delay, sizeof delay);
-        EXPECT_EQ(macro->SetEvents(block.data()), S_OK);
-        EXPECT_EQ(macro->SetName(name), S_OK);
-        GUID guid{};
-        macro->GetGuid(&guid);
-        return guid;
+        return testsupport::StoreDelayMacro(Feature<IMacroManager>(), name, 1, 20);
     }
     static void DeleteMacro(const GUID& guid) {
         auto manager = Feature<IMacroManager>();

@@ -11,6 +11,7 @@
 #include "model/Macro.h"
 #include "platform/com/ComPtr.h"
 #include "platform/ui/CommDlg.h"
+#include "tests/support/DelayMacro.h"
 
 #include <gtest/gtest.h>
 
@@ -40,23 +41,7 @@ struct OtherClient {
     }
     // A macro of `delays` delay events with that name (which may be empty).
     GUID Macro(const WCHAR* name, int delays) {
-        CComPtr<IMacro> macro;
-        EXPECT_EQ(macros->CreateMacro(&macro), S_OK);
-        std::vector<BYTE> block(MacroEventBlockSize(delays), 0);
-        const MacroEventBlockHeader header{0, delays};
-        std::memcpy(block.data(), &header, sizeof header);
-        for (int i = 0; i < delays; ++i) {
-            MacroDeviceEvent delay{DEVICE_MACRO_EVENT_DELAY, {}};
-            const INT ms = 10 * (i + 1);
-            std::memcpy(delay.data, &ms, sizeof ms);
-            std::memcpy(block.data() + sizeof header + static_cast<size_t>(i) * sizeof delay,
-                        &delay, sizeof delay);
-        }
-        EXPECT_EQ(macro->SetEvents(block.data()), S_OK);
-        EXPECT_EQ(macro->SetName(name), S_OK);
-        GUID guid{};
-        macro->GetGuid(&guid);
-        return guid;
+        return testsupport::StoreDelayMacro(macros, name, delays, 10);
     }
     GUID Profile(const WCHAR* name) {
         CComPtr<IProfile> profile;

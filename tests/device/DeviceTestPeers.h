@@ -4,6 +4,7 @@
 // say of its buttons.
 
 #include "DeviceTestSupport.h"
+#include "tests/support/DelayMacro.h"
 
 #include <cstring>
 #include <string>
@@ -58,20 +59,7 @@ inline int Helper(const char* command, const std::string& argument) {
 
 // A macro made on the mouse by another client of the service, with one delay event.
 inline GUID MakeDeviceMacro(Direct& direct, const WCHAR* name) {
-    CComPtr<IMacro> macro;
-    EXPECT_EQ(direct.Feature<IMacroManager>()->CreateMacro(&macro), S_OK);
-    std::vector<BYTE> block(MacroEventBlockSize(1), 0);
-    const MacroEventBlockHeader header{0, 1};
-    std::memcpy(block.data(), &header, sizeof header);
-    MacroDeviceEvent delay{DEVICE_MACRO_EVENT_DELAY, {}};
-    const INT ms = 40;
-    std::memcpy(delay.data, &ms, sizeof ms);
-    std::memcpy(block.data() + sizeof header, &delay, sizeof delay);
-    EXPECT_EQ(macro->SetEvents(block.data()), S_OK);
-    EXPECT_EQ(macro->SetName(name), S_OK);
-    GUID guid{};
-    macro->GetGuid(&guid);
-    return guid;
+    return testsupport::StoreDelayMacro(direct.Feature<IMacroManager>(), name, 1, 40);
 }
 
 inline CComPtr<IProfile> MakeDeviceProfile(Direct& direct, const WCHAR* name) {
