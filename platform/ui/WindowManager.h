@@ -106,7 +106,7 @@ struct State {
     HWND moveWindow = nullptr;
     POINT moveStartCursor{};
     POINT moveStartPos{};
-    // The popup menu being tracked: it takes the keyboard while open (Menu.cpp).
+    // The popup menu being tracked: it takes the keyboard while open (MenuTracking.cpp).
     HWND menuWindow = nullptr;
 };
 
