@@ -15,6 +15,7 @@
 #include "platform/ui/x11/X11TextInput.h"
 #include "platform/ui/x11/X11WindowIcon.h"
 #include "platform/ui/x11/X11WindowSearch.h"
+#include "platform/ui/x11/X11WindowShape.h"
 
 #include <algorithm>
 #include <atomic>
@@ -86,8 +87,8 @@ struct XWin {
     bool forcePush = true;
     int width = 0;
     int height = 0;
-    x11::WindowPixels pixels;                // as the server last got them
-    std::vector<std::vector<int>> shapeRuns; // the shape's visible runs of each row
+    x11::WindowPixels pixels; // as the server last got them
+    x11::RowRuns shapeRuns;   // the shape's visible runs of each row
     std::optional<gdi::Region> region;
     std::optional<COLORREF> key;
     BYTE alpha = 255;
@@ -148,95 +149,6 @@ Snapshot TakeSnapshot(const wm::Window& w, DWORD thread) {
     s.width = s.backing->Width();
     s.height = s.backing->Height();
     return s;
-}
-
-// The runs [left, right) of one row that lie in the given spans of the window region and are
-// not of the key colour; appended to runs.
-void VisibleRuns(const Snapshot& s, int y, const std::vector<LONG>& spans, std::vector<int>& runs) {
-    const gdi::Pixel keyPixel = s.key ? gdi::PixelFromColorRef(*s.key) & 0xFFFFFF : 0;
-    const gdi::Pixel* row = s.backing->Row(y);
-    for (size_t i = 0; i + 1 < spans.size(); i += 2) {
-        const int left = std::clamp(static_cast<int>(spans[i]), 0, s.width);
-        const int right = std::clamp(static_cast<int>(spans[i + 1]), 0, s.width);
-        if (!s.key) {
-            if (right > left) {
-                runs.push_back(left);
-                runs.push_back(right);
-            }
-            continue;
-        }
-        // Alternately the key-coloured pixels to skip and the run of others to keep.
-        int x = left;
-        while (x < right) {
-            while (x < right && (row[x] & 0xFFFFFF) == keyPixel) {
-                ++x;
-            }
-            const int start = x;
-            while (x < right && (row[x] & 0xFFFFFF) != keyPixel) {
-                ++x;
-            }
-            if (x > start) {
-                runs.push_back(start);
-                runs.push_back(x);
-            }
-        }
-    }
-}
-
-// The spans of the window region on row y (the whole row without a region).
-const std::vector<LONG>& RegionSpans(const Snapshot& s, int y, const std::vector<LONG>& wholeRow) {
-    static const std::vector<LONG> none;
-    if (!s.region) {
-        return wholeRow;
-    }
-    const auto& bands = s.region->Bands();
-    auto band =
-        std::upper_bound(bands.begin(), bands.end(), y,
-                         [](int row, const gdi::Region::Band& b) { return row < b.bottom; });
-    return band != bands.end() && band->top <= y ? band->spans : none;
-}
-
-// The visible runs of the given rows (the window region without colour-key pixels) into
-// rowRuns; true when any of them changed.
-bool UpdateRowRuns(const Snapshot& s, const x11::WindowPixels::Rows& rows,
-                   std::vector<std::vector<int>>& rowRuns) {
-    const std::vector<LONG> wholeRow{0, s.width};
-    rowRuns.resize(static_cast<size_t>(s.height));
-    bool changed = false;
-    std::vector<int> runs;
-    for (const auto& [first, last] : rows) {
-        for (int y = first; y < last; ++y) {
-            runs.clear();
-            VisibleRuns(s, y, RegionSpans(s, y, wholeRow), runs);
-            auto& kept = rowRuns[static_cast<size_t>(y)];
-            if (runs != kept) {
-                kept.swap(runs);
-                changed = true;
-            }
-        }
-    }
-    return changed;
-}
-
-// The visible shape as y-x banded rectangles; rows with the same runs share one band.
-std::vector<XRectangle> ShapeRectangles(const std::vector<std::vector<int>>& rowRuns) {
-    std::vector<XRectangle> rects;
-    size_t bandStart = 0;
-    for (size_t y = 0; y < rowRuns.size(); ++y) {
-        const std::vector<int>& runs = rowRuns[y];
-        if (y > 0 && runs == rowRuns[y - 1]) {
-            for (size_t i = bandStart; i < rects.size(); ++i) {
-                ++rects[i].height;
-            }
-            continue;
-        }
-        bandStart = rects.size();
-        for (size_t i = 0; i + 1 < runs.size(); i += 2) {
-            rects.push_back(XRectangle{static_cast<short>(runs[i]), static_cast<short>(y),
-                                       static_cast<unsigned short>(runs[i + 1] - runs[i]), 1});
-        }
-    }
-    return rects;
 }
 
 // Set on the reader thread.
@@ -678,9 +590,14 @@ void X11Display::Impl::SyncWindow(Snapshot& s, XWin& x, bool created) {
         if (wholeShape) {
             x.shapeRuns.clear();
         }
-        if (UpdateRowRuns(s, wholeShape ? x11::WindowPixels::All(*s.backing) : rows, x.shapeRuns) ||
+        const x11::ShapeSource source{*s.backing, s.region, s.key};
+        if (x11::UpdateRowRuns(source, wholeShape ? x11::WindowPixels::All(*s.backing) : rows,
+                               x.shapeRuns) ||
             wholeShape) {
-            std::vector<XRectangle> rects = ShapeRectangles(x.shapeRuns);
+            std::vector<XRectangle> rects;
+            for (const x11::ShapeRectangle& r : x11::ShapeRectangles(x.shapeRuns)) {
+                rects.push_back(XRectangle{r.x, r.y, r.width, r.height});
+            }
             XShapeCombineRectangles(dpy, x.xid, ShapeBounding, 0, 0, rects.data(),
                                     static_cast<int>(rects.size()), ShapeSet, YXBanded);
         }
