@@ -2,20 +2,16 @@
 
 #include "platform/base/Keyboard.h"
 #include "platform/base/WideChar.h"
-#include "platform/gdi/Region.h"
 #include "platform/ui/ThreadQueue.h"
 #include "platform/ui/WindowManager.h"
 #include "platform/ui/x11/WakePipe.h"
 #include "platform/ui/x11/X11Clipboard.h" // destroyed with the display
 #include "platform/ui/x11/X11InputEvents.h"
 #include "platform/ui/x11/X11Keys.h"
-#include "platform/ui/x11/X11Pixels.h"
 #include "platform/ui/x11/X11RawInput.h"
 #include "platform/ui/x11/X11Shell.h"
 #include "platform/ui/x11/X11TextInput.h"
-#include "platform/ui/x11/X11WindowIcon.h"
 #include "platform/ui/x11/X11WindowSearch.h"
-#include "platform/ui/x11/X11WindowShape.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,8 +31,10 @@
 #include <poll.h>
 #include <unistd.h>
 
-// Xlib last: it defines macros (None, Bool, Status, True...) and global names (Window,
-// Region) that the window layer's headers must not see.
+// Last: it includes Xlib, which defines macros (None, Bool, Status, True...) and global names
+// (Window, Region) that the window layer's headers must not see.
+#include "platform/ui/x11/X11DisplayImpl.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -44,208 +42,6 @@
 #include <X11/extensions/shape.h>
 
 namespace platform {
-
-namespace {
-
-// What the X side needs to know of one top-level window, copied under the window manager's
-// lock so that the X calls run without it.
-struct Snapshot {
-    HWND hwnd = nullptr;
-    bool own = false; // a window of the synchronising thread: its pixels can be read
-    HWND owner = nullptr;
-    RECT rect{};
-    bool shown = false;
-    bool minimized = false;
-    bool overrideRedirect = false;
-    bool topmost = false;
-    bool toolWindow = false;
-    bool clickThrough = false; // layered and transparent: input passes to what is below
-    std::optional<gdi::Region> region;
-    std::optional<COLORREF> key;
-    BYTE alpha = 255;
-    std::u16string title;
-    std::u16string className;
-    HICON icon = nullptr; // the icon the program set for the window, else its class's
-    int width = 0;
-    int height = 0;
-    // The backing bitmap of a shown window, read (never copied) by its own thread, which is
-    // the thread that draws on it.
-    std::shared_ptr<const gdi::Bitmap> backing;
-};
-
-// The X side of one top-level window.
-struct XWin {
-    ::Window xid = 0;
-    Colormap colormap = 0;
-    RECT rect{};
-    bool mapped = false; // not withdrawn: shown, or minimized by the window manager
-    bool iconic = false; // minimized by the window manager
-    bool iconicHint = false;
-    bool overrideRedirect = false;
-    unsigned long stateSerial = 0; // first request after our last change of map state
-    bool shaped = false;
-    bool forcePush = true;
-    int width = 0;
-    int height = 0;
-    x11::WindowPixels pixels; // as the server last got them
-    x11::RowRuns shapeRuns;   // the shape's visible runs of each row
-    std::optional<gdi::Region> region;
-    std::optional<COLORREF> key;
-    BYTE alpha = 255;
-    std::u16string title;
-    HICON icon = nullptr; // as published
-};
-
-// Popups that belong to another window (menus, drop-down lists, tooltips) and tool windows
-// bypass the window manager; other top-level windows are managed (and left undecorated: they
-// draw their own frame).
-bool WantsOverrideRedirect(const wm::Window& w) {
-    const bool popup = (w.style & WS_POPUP) != 0;
-    const bool caption = (w.style & WS_CAPTION) == WS_CAPTION;
-    return popup && !caption && (w.owner != nullptr || (w.exStyle & WS_EX_TOOLWINDOW) != 0);
-}
-
-// Only the thread that owns a window reads its pixels: it is the thread that paints them,
-// and it synchronises between messages, never in the middle of drawing.
-Snapshot TakeSnapshot(const wm::Window& w, DWORD thread) {
-    Snapshot s;
-    s.hwnd = w.hwnd;
-    s.own = w.thread == thread;
-    if (!s.own) {
-        return s;
-    }
-    s.owner = w.owner;
-    s.rect = w.rect;
-    s.shown = (w.style & WS_VISIBLE) && !(w.style & WS_MINIMIZE);
-    s.minimized = (w.style & WS_VISIBLE) && (w.style & WS_MINIMIZE);
-    s.overrideRedirect = WantsOverrideRedirect(w);
-    s.topmost = (w.exStyle & WS_EX_TOPMOST) != 0;
-    s.toolWindow = (w.exStyle & WS_EX_TOOLWINDOW) != 0;
-    s.clickThrough = (w.exStyle & WS_EX_LAYERED) && (w.exStyle & WS_EX_TRANSPARENT);
-    s.region = w.region;
-    if (w.exStyle & WS_EX_LAYERED) {
-        if (w.layeredFlags & LWA_COLORKEY) {
-            s.key = w.colorKey;
-        }
-        if (w.layeredFlags & LWA_ALPHA) {
-            s.alpha = w.alpha;
-        }
-    }
-    s.title = w.text;
-    s.className = w.cls ? w.cls->name : std::u16string();
-    for (const char16_t* slot : {u"platform.icon.big", u"platform.icon.small"}) {
-        auto icon = w.props.find(slot);
-        if (s.icon == nullptr && icon != w.props.end()) {
-            s.icon = static_cast<HICON>(icon->second);
-        }
-    }
-    if (s.icon == nullptr && w.cls) {
-        s.icon = w.cls->wc.hIcon;
-    }
-    if (!s.shown) {
-        return s; // hidden windows keep what the X window last showed
-    }
-    s.backing = w.backing;
-    s.width = s.backing->Width();
-    s.height = s.backing->Height();
-    return s;
-}
-
-// Set on the reader thread.
-thread_local bool t_isReader = false;
-
-int ClampSize(LONG v) {
-    return std::clamp(static_cast<int>(v), 1, 32767);
-}
-
-} // namespace
-
-struct X11Display::Impl {
-    Display* dpy = nullptr;
-    int screen = 0;
-    ::Window root = 0;
-    Visual* visual = nullptr;
-    int depth = 0;
-    std::atomic<int> screenWidth{0};
-    std::atomic<int> screenHeight{0};
-    Atom wmProtocols = 0;
-    Atom wmDelete = 0;
-    Atom opacity = 0;
-    Atom netWmName = 0;
-    Atom utf8String = 0;
-    Atom motifHints = 0;
-    Atom netWmState = 0;
-    Atom wmState = 0;
-    Atom netWmStateAbove = 0;
-    Atom netWmStateSkipTaskbar = 0;
-
-    std::mutex xMutex;    // every Xlib call and the window maps
-    std::mutex syncMutex; // one synchronisation at a time
-    std::map<HWND, XWin> windows;
-    std::unordered_map<::Window, HWND> byXid;
-    std::vector<::Window> stacking;
-
-    // Closed with the object, after Close: a late wake-up must not write into a descriptor
-    // number reused meanwhile.
-    x11::WakePipe wake;
-    std::atomic<bool> open{false};
-    std::atomic<bool> dirty{true};
-    std::atomic<bool> stop{false};
-    std::thread reader;
-    std::thread extensions; // their set-up, beside the start (WaitForExtensions)
-    std::once_flag extensionsJoined;
-    std::mutex pendingMutex;
-    std::set<DWORD> syncPending; // threads asked to synchronise their windows
-    std::weak_ptr<Impl> self;
-    x11::X11RawInput rawInput;               // the desktop's raw keys and buttons
-    x11::X11TextInput textInput;             // the input method and the keys' characters (xMutex)
-    std::atomic<bool> pointerGrabbed{false}; // for a popup holding the capture
-    bool sharedMemory = false;               // window pixels go through MIT-SHM
-
-    Impl() = default;
-    ~Impl();
-    Impl(const Impl&) = delete;
-    Impl& operator=(const Impl&) = delete;
-
-    bool Open(const std::string& name);
-    void Close();
-    // Waits until the extensions' set-up made beside the start has ended.
-    void WaitForExtensions();
-    void Wake() { wake.Wake(); }
-    // Brings the X windows of the calling thread's windows up to date, and removes the X
-    // windows of windows that are gone.
-    void Sync();
-    // Paints the calling thread's windows that are about to appear, so that they appear with
-    // their pixels rather than blank.
-    void PaintBeforeMapping();
-    // Asks every thread that owns a top-level window to synchronise in its message loop.
-    void ScheduleSyncs();
-    // Asks one thread to synchronise in its message loop (once while one is pending); false
-    // when the thread has no message queue.
-    bool ScheduleSync(DWORD thread);
-    // A change made by a thread that owns every top-level window is synchronised in that
-    // thread's own loop, without waking the reader thread (which would only ask the same
-    // thread back, one more hand-over before a new window's first frame); false when the
-    // change needs the reader.
-    bool SyncInOwnLoop();
-    void SyncWindow(Snapshot& s, XWin& x, bool created);
-    void SetInitialState(XWin& x, int state);
-    // The window manager's WM_STATE of the window says iconic (xMutex held).
-    bool IsIconicAtManager(::Window xid);
-    // Creates the X window (and its colormap) of a window.
-    void CreateXWindow(const Snapshot& s, XWin& x);
-    void DestroyXWindow(XWin& x);
-    void ReaderLoop();
-    // The window lost the X focus: if no window of ours has it now, another program became
-    // active and the window is deactivated.
-    void CheckFocusLeft(HWND hwnd);
-    HWND focusLost = nullptr; // reader thread only
-    // key: what a key event means, read with it (null for other events).
-    void Handle(const XEvent& e, const x11::KeyEventInput* key);
-    // Another process asked for the window: raise it, restore or activate its last active
-    // popup, and make that active at the X server (window thread).
-    void AnswerActivateRequest(HWND hwnd);
-};
 
 namespace {
 
@@ -260,11 +56,6 @@ int IgnoreXError(Display* dpy, XErrorEvent* error) {
     std::fprintf(stderr, "X11 display: request %d failed: %s\n", error->request_code, text);
     return 0;
 }
-
-// The events each of the program's X windows selects.
-constexpr long kWindowEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask |
-                               PointerMotionMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
-                               StructureNotifyMask | LeaveWindowMask;
 
 // The server gone (or the connection broken) ends the program, as Xlib's own handler does.
 // Each connection's reader thread meets the loss at about the same moment; only the first
@@ -339,7 +130,7 @@ bool X11Display::Impl::Open(const std::string& name) {
         dpy = nullptr;
         return false;
     }
-    textInput.Open(dpy, kWindowEvents, [this] { Wake(); });
+    textInput.Open(dpy, x11::kWindowEvents, [this] { Wake(); });
     // Keys are named by what the desktop's layout puts on them.
     std::weak_ptr<Impl> weak = self;
     SetKeyCharacterSource([weak](UINT scan) -> char32_t {
@@ -405,82 +196,6 @@ X11Display::Impl::~Impl() {
     Close();
 }
 
-void X11Display::Impl::DestroyXWindow(XWin& x) {
-    textInput.Detach(x.xid);
-    x.pixels.Release(dpy);
-    XDestroyWindow(dpy, x.xid);
-    XFreeColormap(dpy, x.colormap);
-}
-
-void X11Display::Impl::CreateXWindow(const Snapshot& s, XWin& x) {
-    XSetWindowAttributes attrs{};
-    attrs.override_redirect = s.overrideRedirect ? True : False;
-    attrs.background_pixmap = None;
-    attrs.border_pixel = 0;
-    attrs.colormap = XCreateColormap(dpy, root, visual, AllocNone);
-    attrs.event_mask = kWindowEvents;
-    const ::Window xid = XCreateWindow(
-        dpy, root, static_cast<int>(s.rect.left), static_cast<int>(s.rect.top),
-        static_cast<unsigned>(ClampSize(s.rect.right - s.rect.left)),
-        static_cast<unsigned>(ClampSize(s.rect.bottom - s.rect.top)), 0, depth, InputOutput, visual,
-        CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attrs);
-    x.xid = xid;
-    textInput.Attach(xid);
-    x.colormap = attrs.colormap; // freed with the window: freeing it now would unset it
-    if (s.clickThrough) {
-        // An empty input shape: clicks reach the windows below, as for a transparent layered
-        // window.
-        XShapeCombineRectangles(dpy, xid, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-    }
-
-    Atom protocols[] = {wmDelete};
-    XSetWMProtocols(dpy, xid, protocols, 1);
-    XClassHint cls{};
-    char resName[] = "borvanta";
-    char resClass[] = "Borvanta";
-    cls.res_name = resName;
-    cls.res_class = resClass;
-    XSetClassHint(dpy, xid, &cls);
-    // Found by class from other processes (a second start raising the first).
-    x11::PublishWindowClass(dpy, xid, s.className);
-    // Ask the window manager to keep the position the program chose.
-    XSizeHints hints{};
-    hints.flags = USPosition | PPosition | USSize | PSize;
-    hints.x = static_cast<int>(s.rect.left);
-    hints.y = static_cast<int>(s.rect.top);
-    hints.width = ClampSize(s.rect.right - s.rect.left);
-    hints.height = ClampSize(s.rect.bottom - s.rect.top);
-    XSetWMNormalHints(dpy, xid, &hints);
-    {
-        // No window-manager frame: every window draws its own (a captioned window its
-        // caption bar, which drags it), so the frame is the same with or without a window
-        // manager and never doubled. flags = decorations, functions = 0, decorations = none
-        long motif[5] = {2, 0, 0, 0, 0};
-        XChangeProperty(dpy, xid, motifHints, motifHints, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(motif), 5);
-    }
-    // Initial window-manager state: topmost windows stay above others, tool windows stay
-    // out of the task bar.
-    std::vector<Atom> states;
-    if (s.topmost) {
-        states.push_back(netWmStateAbove);
-    }
-    if (s.toolWindow) {
-        states.push_back(netWmStateSkipTaskbar);
-    }
-    if (!states.empty()) {
-        XChangeProperty(dpy, xid, netWmState, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(states.data()),
-                        static_cast<int>(states.size()));
-    }
-    if (s.owner) {
-        auto it = windows.find(s.owner);
-        if (it != windows.end()) {
-            XSetTransientForHint(dpy, xid, it->second.xid);
-        }
-    }
-}
-
 bool X11Display::Impl::IsIconicAtManager(::Window xid) {
     Atom type = 0;
     int format = 0;
@@ -499,344 +214,8 @@ bool X11Display::Impl::IsIconicAtManager(::Window xid) {
     return iconic;
 }
 
-void X11Display::Impl::SetInitialState(XWin& x, int state) {
-    XWMHints hints{};
-    hints.flags = StateHint | InputHint;
-    hints.input = True;
-    hints.initial_state = state;
-    XSetWMHints(dpy, x.xid, &hints);
-    x.iconicHint = state == IconicState;
-}
-
-void X11Display::Impl::SyncWindow(Snapshot& s, XWin& x, bool created) {
-    if (!created && (s.rect.left != x.rect.left || s.rect.top != x.rect.top ||
-                     s.rect.right != x.rect.right || s.rect.bottom != x.rect.bottom)) {
-        XMoveResizeWindow(dpy, x.xid, static_cast<int>(s.rect.left), static_cast<int>(s.rect.top),
-                          static_cast<unsigned>(ClampSize(s.rect.right - s.rect.left)),
-                          static_cast<unsigned>(ClampSize(s.rect.bottom - s.rect.top)));
-    }
-    x.rect = s.rect;
-
-    if (created || s.alpha != x.alpha) {
-        if (s.alpha == 255) {
-            XDeleteProperty(dpy, x.xid, opacity);
-        } else {
-            unsigned long value = static_cast<unsigned long>(s.alpha) * 0xFFFFFFFFul / 255ul;
-            XChangeProperty(dpy, x.xid, opacity, XA_CARDINAL, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(&value), 1);
-        }
-        x.alpha = s.alpha;
-    }
-    if (created || s.title != x.title) {
-        const std::string utf8 = ToUtf8(s.title);
-        XStoreName(dpy, x.xid, utf8.c_str());
-        XChangeProperty(dpy, x.xid, netWmName, utf8String, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(utf8.data()),
-                        static_cast<int>(utf8.size()));
-        x.title = s.title;
-    }
-    if (created || s.icon != x.icon) {
-        x11::PublishWindowIcon(dpy, x.xid, s.icon);
-        x.icon = s.icon;
-    }
-
-    if (!s.shown) {
-        if (s.minimized && !s.overrideRedirect) {
-            // Minimized windows go to the window manager's icons (task bar), not away.
-            if (!x.iconic) {
-                x.stateSerial = NextRequest(dpy);
-                if (x.mapped) {
-                    XIconifyWindow(dpy, x.xid, screen);
-                } else {
-                    SetInitialState(x, IconicState);
-                    XMapWindow(dpy, x.xid);
-                }
-                x.mapped = true;
-                x.iconic = true;
-            }
-            return;
-        }
-        if (x.mapped) {
-            x.stateSerial = NextRequest(dpy);
-            if (s.overrideRedirect) {
-                XUnmapWindow(dpy, x.xid);
-            } else {
-                XWithdrawWindow(dpy, x.xid, screen);
-            }
-            x.mapped = false;
-            x.iconic = false;
-        }
-        return;
-    }
-    if (x.iconic) {
-        // Restored: mapping an iconic window makes it normal again.
-        x.stateSerial = NextRequest(dpy);
-        XMapWindow(dpy, x.xid);
-        x.iconic = false;
-        x.forcePush = true;
-    }
-
-    const bool sized = created || s.width != x.width || s.height != x.height;
-    // Only the rows that differ from what the server got are sent again.
-    const x11::WindowPixels::Rows rows = x.pixels.Changed(*s.backing);
-    const bool pixelsChanged = sized || !rows.empty();
-    // Shape: window region and colour key; the key's part changes with the pixels.
-    // The runs of every row are kept: new pixels change only their own rows' runs, and a shape
-    // that comes out the same is not sent again.
-    const bool wantShape = s.region.has_value() || s.key.has_value();
-    const bool wholeShape = created || sized || s.region != x.region || s.key != x.key ||
-                            !x.shaped || x.shapeRuns.size() != static_cast<size_t>(s.height);
-    if (wantShape && (wholeShape || (s.key && pixelsChanged))) {
-        if (wholeShape) {
-            x.shapeRuns.clear();
-        }
-        const x11::ShapeSource source{*s.backing, s.region, s.key};
-        if (x11::UpdateRowRuns(source, wholeShape ? x11::WindowPixels::All(*s.backing) : rows,
-                               x.shapeRuns) ||
-            wholeShape) {
-            std::vector<XRectangle> rects;
-            for (const x11::ShapeRectangle& r : x11::ShapeRectangles(x.shapeRuns)) {
-                rects.push_back(XRectangle{r.x, r.y, r.width, r.height});
-            }
-            XShapeCombineRectangles(dpy, x.xid, ShapeBounding, 0, 0, rects.data(),
-                                    static_cast<int>(rects.size()), ShapeSet, YXBanded);
-        }
-        x.shaped = true;
-    } else if (!wantShape && x.shaped) {
-        XShapeCombineMask(dpy, x.xid, ShapeBounding, 0, 0, None, ShapeSet);
-        x.shaped = false;
-        x.shapeRuns.clear();
-    }
-    x.region = s.region;
-    x.key = s.key;
-
-    if (!x.mapped) {
-        if (x.iconicHint) {
-            SetInitialState(x, NormalState);
-        }
-        x.stateSerial = NextRequest(dpy);
-        XMapWindow(dpy, x.xid);
-        x.mapped = true;
-        x.forcePush = true;
-    }
-    // Pixels drawn into an unmapped window are lost: push once it is mapped.
-    if (x.mapped && (pixelsChanged || x.forcePush)) {
-        x.pixels.Put(dpy, visual, depth, x.xid, *s.backing,
-                     x.forcePush ? x11::WindowPixels::All(*s.backing) : rows, sharedMemory);
-        x.width = s.width;
-        x.height = s.height;
-        x.forcePush = false;
-    }
-}
-
-void X11Display::Impl::ScheduleSyncs() {
-    std::set<DWORD> threads;
-    {
-        wm::Lock lock(wm::S().mutex);
-        for (HWND h : wm::S().topLevels) {
-            if (const wm::Window* w = wm::Get(h)) {
-                threads.insert(w->thread);
-            }
-        }
-    }
-    for (DWORD thread : threads) {
-        ScheduleSync(thread);
-    }
-}
-
-bool X11Display::Impl::ScheduleSync(DWORD thread) {
-    {
-        std::lock_guard pendingLock(pendingMutex);
-        if (!syncPending.insert(thread).second) {
-            return true; // one is on its way
-        }
-    }
-    std::weak_ptr<Impl> weak = self;
-    auto run = [weak, thread] {
-        if (auto impl = weak.lock()) {
-            {
-                std::lock_guard pendingLock(impl->pendingMutex);
-                impl->syncPending.erase(thread);
-            }
-            impl->PaintBeforeMapping();
-            impl->Sync();
-        }
-    };
-    if (!PostThreadCallback(thread, run)) {
-        std::lock_guard pendingLock(pendingMutex);
-        syncPending.erase(thread);
-        return false;
-    }
-    return true;
-}
-
-bool X11Display::Impl::SyncInOwnLoop() {
-    if (t_isReader) {
-        return false;
-    }
-    const DWORD thread = GetCurrentThreadId();
-    {
-        wm::Lock lock(wm::S().mutex);
-        bool any = false;
-        for (HWND h : wm::S().topLevels) {
-            const wm::Window* w = wm::Get(h);
-            if (w == nullptr) {
-                continue;
-            }
-            if (w->thread != thread) {
-                return false; // another thread's windows may need it too
-            }
-            any = true;
-        }
-        if (!any) {
-            return false; // a window that went: the reader takes its X window away
-        }
-    }
-    return ScheduleSync(thread);
-}
-
-void X11Display::Impl::PaintBeforeMapping() {
-    const DWORD thread = GetCurrentThreadId();
-    std::vector<HWND> shown;
-    {
-        wm::Lock lock(wm::S().mutex);
-        for (HWND h : wm::S().topLevels) {
-            const wm::Window* w = wm::Get(h);
-            if (w && w->thread == thread && (w->style & WS_VISIBLE) && !w->update.IsEmpty()) {
-                shown.push_back(h);
-            }
-        }
-    }
-    std::vector<HWND> first;
-    {
-        std::lock_guard lock(xMutex);
-        for (HWND h : shown) {
-            auto it = windows.find(h);
-            if (it == windows.end() || !it->second.mapped) {
-                first.push_back(h);
-            }
-        }
-    }
-    for (HWND h : first) {
-        UpdateWindow(h);
-    }
-}
-
-void X11Display::Impl::Sync() {
-    WaitForExtensions();
-    std::lock_guard syncLock(syncMutex);
-    std::vector<Snapshot> snaps;
-    {
-        const DWORD thread = GetCurrentThreadId();
-        wm::Lock lock(wm::S().mutex);
-        for (HWND h : wm::S().topLevels) {
-            const wm::Window* w = wm::Get(h);
-            if (w && w->backing && !w->destroying) {
-                snaps.push_back(TakeSnapshot(*w, thread));
-            }
-        }
-    }
-    std::lock_guard lock(xMutex);
-    if (!dpy) {
-        return;
-    }
-    // Windows that are gone.
-    for (auto it = windows.begin(); it != windows.end();) {
-        const bool alive = std::any_of(snaps.begin(), snaps.end(),
-                                       [&](const Snapshot& s) { return s.hwnd == it->first; });
-        if (alive) {
-            ++it;
-            continue;
-        }
-        byXid.erase(it->second.xid);
-        DestroyXWindow(it->second);
-        it = windows.erase(it);
-    }
-    // X windows are made when first needed: for windows shown (or minimized) and the owners
-    // of those (a popup names its owner's X window). A window that was never shown, such as a
-    // popup created ahead of its use, costs the server nothing.
-    std::set<HWND> wanted;
-    for (const Snapshot& s : snaps) {
-        if (!s.own || !(s.shown || s.minimized)) {
-            continue;
-        }
-        for (HWND h = s.hwnd; h != nullptr && wanted.insert(h).second;) {
-            auto owner = std::find_if(snaps.begin(), snaps.end(),
-                                      [h](const Snapshot& o) { return o.hwnd == h; });
-            h = owner != snaps.end() && owner->own ? owner->owner : nullptr;
-        }
-    }
-    // Owners first, so that a popup can name its owner's X window.
-    for (auto it = snaps.rbegin(); it != snaps.rend(); ++it) {
-        if (!it->own) {
-            continue;
-        }
-        auto found = windows.find(it->hwnd);
-        const bool created = found == windows.end();
-        if (created && wanted.count(it->hwnd) == 0) {
-            continue;
-        }
-        if (created) {
-            XWin x;
-            CreateXWindow(*it, x);
-            x.overrideRedirect = it->overrideRedirect;
-            byXid[x.xid] = it->hwnd;
-            found = windows.emplace(it->hwnd, std::move(x)).first;
-        }
-        SyncWindow(*it, found->second, created);
-    }
-    // Stacking order of the shown windows, topmost first.
-    std::vector<::Window> order;
-    std::vector<bool> bypassing; // override-redirect, by place in order
-    for (const Snapshot& s : snaps) {
-        auto x = windows.find(s.hwnd);
-        if (x != windows.end() && x->second.mapped) {
-            order.push_back(x->second.xid);
-            bypassing.push_back(x->second.overrideRedirect);
-        }
-    }
-    if (order != stacking && !order.empty()) {
-        if (stacking.empty() || order.front() != stacking.front()) {
-            XRaiseWindow(dpy, order.front());
-        }
-        // A window manager puts the windows it manages into frames of its own, while the
-        // override-redirect ones stay children of the root: stacking one kind against the
-        // other would name a window that is no sibling (BadMatch). Each run of one kind is
-        // restacked on its own. Managed windows are each in a frame of their own too, so
-        // they are stacked the way a client asks a window manager to: Xlib's
-        // XReconfigureWMWindow takes the server's BadMatch and sends the request to the
-        // root window instead (without a window manager the plain request succeeds).
-        size_t begin = 0;
-        while (begin < order.size()) {
-            size_t end = begin + 1;
-            while (end < order.size() && bypassing[end] == bypassing[begin]) {
-                ++end;
-            }
-            if (end - begin > 1 && bypassing[begin]) {
-                XRestackWindows(dpy, order.data() + begin, static_cast<int>(end - begin));
-            } else if (end - begin > 1) {
-                for (size_t i = begin + 1; i < end; ++i) {
-                    XWindowChanges below{};
-                    below.sibling = order[i - 1];
-                    below.stack_mode = Below;
-                    XReconfigureWMWindow(dpy, order[i], DefaultScreen(dpy), CWSibling | CWStackMode,
-                                         &below);
-                }
-            }
-            begin = end;
-        }
-    }
-    stacking = std::move(order);
-    XFlush(dpy);
-    if (!t_isReader) {
-        // Writing may have read events into Xlib's queue, where the reader's poll cannot see
-        // them.
-        Wake();
-    }
-}
-
 void X11Display::Impl::ReaderLoop() {
-    t_isReader = true;
+    x11::t_isReader = true;
     const int xfd = ConnectionNumber(dpy);
     while (!stop) {
         bool pending = false;
@@ -980,7 +359,7 @@ void X11Display::Impl::Handle(const XEvent& e, const x11::KeyEventInput* key) {
         if (w != windows.end() && !w->second.overrideRedirect &&
             e.xany.serial >= w->second.stateSerial) {
             // The window manager minimized or restored the window (task bar, keyboard).
-            XWin& x = w->second;
+            x11::XWin& x = w->second;
             if (e.type == UnmapNotify && x.mapped && !x.iconic && IsIconicAtManager(x.xid)) {
                 x.iconic = true;
                 minimizedByManager = true;
