@@ -1,8 +1,8 @@
 #pragma once
 // The X11 display's inner state, shared by the sources that make up the display: the display
-// itself (X11Display.cpp: the connection, its set-up, the public calls and the X events read)
-// and the X window sync (X11WindowSync.cpp: the X windows kept in step with the top-level
-// windows). Not for use elsewhere.
+// itself (X11Display.cpp: the connection, its set-up and the public calls), the X window sync
+// (X11WindowSync.cpp: the X windows kept in step with the top-level windows) and the event
+// translation (X11EventTranslation.cpp: X events into messages). Not for use elsewhere.
 //
 // Include it after every other header: it includes Xlib, which defines macros (None, Bool,
 // Status, True...) and global names (Window, Region) that the window layer's headers must not
