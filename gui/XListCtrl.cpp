@@ -4,7 +4,6 @@
 #include "gui/ListPanelItem.h"
 #include "model/ProfileFiles.h"
 #include "platform/base/WideChar.h"
-#include "platform/framework/CFileDialog.h"
 #include "platform/gdi/Gdi.h"
 
 namespace {
@@ -530,7 +529,9 @@ void CXListCtrl::OnLButtonDblClk(UINT flags, CPoint point) {
             SendNotify(WM_XLIST_ROWDBLCLK, RowIdAt(row), info.iSubItem, nullptr, nullptr);
             return;
         case CELL_FILEDIALOG:
-            ChooseProgram(row, columnId);
+            if (chooseFile) {
+                chooseFile(*this, row, columnId);
+            }
             return;
         default:
             break;
@@ -555,47 +556,10 @@ void CXListCtrl::OnRButtonDown(UINT flags, CPoint point) {
     // The entry's text key; closing the list without a choice gives an empty key.
     const CString key =
         chosen >= 0 ? rowMenu->entries[static_cast<size_t>(chosen)].text : CString();
-    RunRowCommand(row, key);
-}
-
-bool CXListCtrl::ChooseProgram(int row, int columnId) {
-    // The chooser lists the files a process can be named after (programs, Windows programs,
-    // scripts), and the name kept is the one the running program is known by.
-    CFileDialog dialog(TRUE, nullptr, nullptr,
-                       OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXECUTABLEONLY, u"Programs|*||",
-                       this);
-    if (dialog.DoModal() != IDOK) {
-        return false;
-    }
-    const int rowId = RowIdAt(row);
-    const CString path = dialog.GetPathName();
-    SetItemText(columnId, dialog.GetFileName().GetString(), rowId);
-    SendNotify(WM_XLIST_TEXTCHANGED, rowId, GetColumn(columnId).index, path.GetString(), nullptr);
-    return true;
-}
-
-void CXListCtrl::RunRowCommand(int row, const CString& key) {
-    const int rowId = RowIdAt(row);
-    if (_wcsicmp(key.GetString(), u"$AssignApplication") == 0) {
-        ChooseProgram(row, kProgramColumnId);
+    if (runRowCommand && runRowCommand(*this, row, key)) {
         return;
     }
-    if (_wcsicmp(key.GetString(), u"$UnassignApplication") == 0) {
-        if (GetColumn(kProgramColumnId).index >= 0) {
-            SetItemText(kProgramColumnId, u"", rowId);
-            SendNotify(WM_XLIST_TEXTCHANGED, rowId, kProgramColumnId, u"", nullptr);
-        }
-        Cells* cells = GetCells(FindRow(rowId));
-        if (cells != nullptr && cells->size() > 3) {
-            (*cells)[3].check = 0;
-            RedrawCell(FindRow(rowId), 3);
-            bool checked = false;
-            SendNotify(WM_XLIST_CHECKCHANGED, rowId, 3, nullptr, &checked);
-            UpdateHeaderMark(3);
-        }
-        return;
-    }
-    SendNotify(WM_XLIST_COMMAND, rowId, 0, key.GetString(), nullptr);
+    SendNotify(WM_XLIST_COMMAND, RowIdAt(row), 0, key.GetString(), nullptr);
 }
 
 BOOL CXListCtrl::OnNotifyReflect(NMHDR* hdr, LRESULT* result) {
