@@ -292,18 +292,6 @@ void CBorvantaAppDlg::ResetAssignmentsWhere(
     UpdateAssignmentLists();
 }
 
-void CBorvantaAppDlg::ResetAssignmentsOfMacro(CMacro* macro) {
-    if (macro == nullptr) {
-        return;
-    }
-    const GUID guid = macro->GetGuid();
-    ResetAssignmentsWhere([&](const ButtonAssignment& current) {
-        return (current.kind == ASSIGNMENT_MACRO && current.GetGuid() == guid) ||
-               (current.kind == ASSIGNMENT_MACRO_NAME &&
-                current.GetName().CompareNoCase(macro->GetName()) == 0);
-    });
-}
-
 void CBorvantaAppDlg::ResetAssignmentsOfProfile(IMouseProfile* target) {
     if (target == nullptr) {
         return;

@@ -255,8 +255,7 @@ public:
     void ApplyAssignmentChoice(CDropdownListItem* dropdown, CWnd* owner, ButtonId button);
     // True when some button keeps the primary click; else the no-click popup and false.
     bool CheckClickAssigned();
-    // Buttons of every profile that name the macro or profile get their factory assignment.
-    void ResetAssignmentsOfMacro(CMacro* macro);
+    // Buttons of every profile that name the profile get their factory assignment.
     void ResetAssignmentsOfProfile(IMouseProfile* profile);
     // Buttons of every profile whose assignment matches get their factory assignment.
     void ResetAssignmentsWhere(const std::function<bool(const ButtonAssignment&)>& matches);

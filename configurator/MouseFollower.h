@@ -16,14 +16,14 @@
 // while the window is free: no popup of it open (it is enabled), no recording. Until then the
 // work waits for the follower's timer, or for the end of the write.
 
+#include "device/DpiEventConnection.h"
+#include "device/EventHandlers.h"
+#include "device/ProfileEventConnection.h"
 #include "platform/base/Guid.h"
 #include "platform/base/WinTypes.h"
 #include "platform/com/ComPtr.h"
 #include "platform/ui/Dbt.h"
 #include "service/DeviceService.h"
-#include "tray/DpiEventConnection.h"
-#include "tray/EventHandlers.h"
-#include "tray/ProfileEventConnection.h"
 
 #include <memory>
 #include <set>

@@ -6,6 +6,7 @@
 #include "configurator/BorvantaNameEntryPopup.h"
 #include "configurator/BorvantaWarningDlg.h"
 #include "configurator/PreviewPopup.h"
+#include "configurator/ProfileRowCommands.h"
 #include "device/IMouseDevice.h"
 #include "gui/BitmapBtn.h"
 #include "gui/TextItem.h"
@@ -66,6 +67,7 @@ void CBorvantaAppDlg::FillProfileList() {
         if (profileList->rowMenu == nullptr) {
             profileList->rowMenu = profileOptions; // the row menu of the list
         }
+        SetProfileRowCommands(*profileList);
         profileList->DeleteAllItems();
         IMouseProfile* active = config->GetActiveProfile();
         int activeRowId = 0;
@@ -77,7 +79,7 @@ void CBorvantaAppDlg::FillProfileList() {
             }
             profileList->SetRowId(row, i);
             profileList->SetItemText(kNameColumn, profile->GetName(), i);
-            profileList->SetItemText(CXListCtrl::kProgramColumnId, profile->GetExeName(), i);
+            profileList->SetItemText(kProfileProgramColumn, profile->GetExeName(), i);
             profileList->SetCheck(i, profile->GetAutoSwitch() != 0 ? 1 : 0);
             if (profile == active) {
                 activeRowId = i;
@@ -448,8 +450,7 @@ LRESULT CBorvantaAppDlg::OnProfileProgramChanged(WPARAM wParam, LPARAM lParam) {
     if (!IsStorableProgramName(profile->GetExeName())) {
         config->SetExePath(profile, previous.GetString());
         if (profileList != nullptr) {
-            profileList->SetItemText(CXListCtrl::kProgramColumnId, profile->GetExeName(),
-                                     notify->row);
+            profileList->SetItemText(kProfileProgramColumn, profile->GetExeName(), notify->row);
         }
         CBorvantaWarningDlg tooLong(this, u"ProgramNameTooLongPopup.xml");
         tooLong.DoModal();
@@ -457,7 +458,7 @@ LRESULT CBorvantaAppDlg::OnProfileProgramChanged(WPARAM wParam, LPARAM lParam) {
     }
     // The cell shows the name the profile keeps (what the tray compares).
     if (profileList != nullptr) {
-        profileList->SetItemText(CXListCtrl::kProgramColumnId, profile->GetExeName(), notify->row);
+        profileList->SetItemText(kProfileProgramColumn, profile->GetExeName(), notify->row);
     }
     MarkPending(PENDING_PROFILES);
     return 0;

@@ -2,14 +2,9 @@
 
 #include "gui/FontItem.h"
 #include "gui/ListPanelItem.h"
-#include "gui/SkinResourceCache.h"
 #include "model/ProfileFiles.h"
 #include "platform/base/WideChar.h"
-#include "platform/framework/CDC.h"
-#include "platform/framework/CFileDialog.h"
 #include "platform/gdi/Gdi.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -17,12 +12,6 @@ using Cells = std::vector<ListCellInfo>;
 
 Cells* CellsOf(DWORD_PTR data) {
     return reinterpret_cast<Cells*>(data);
-}
-
-void FillColour(HDC dc, const RECT& box, COLORREF colour) {
-    HBRUSH brush = ::CreateSolidBrush(colour);
-    ::FillRect(dc, &box, brush);
-    ::DeleteObject(brush);
 }
 
 bool Holds(const RECT& r, CPoint p) {
@@ -540,7 +529,9 @@ void CXListCtrl::OnLButtonDblClk(UINT flags, CPoint point) {
             SendNotify(WM_XLIST_ROWDBLCLK, RowIdAt(row), info.iSubItem, nullptr, nullptr);
             return;
         case CELL_FILEDIALOG:
-            ChooseProgram(row, columnId);
+            if (chooseFile) {
+                chooseFile(*this, row, columnId);
+            }
             return;
         default:
             break;
@@ -565,47 +556,10 @@ void CXListCtrl::OnRButtonDown(UINT flags, CPoint point) {
     // The entry's text key; closing the list without a choice gives an empty key.
     const CString key =
         chosen >= 0 ? rowMenu->entries[static_cast<size_t>(chosen)].text : CString();
-    RunRowCommand(row, key);
-}
-
-bool CXListCtrl::ChooseProgram(int row, int columnId) {
-    // The chooser lists the files a process can be named after (programs, Windows programs,
-    // scripts), and the name kept is the one the running program is known by.
-    CFileDialog dialog(TRUE, nullptr, nullptr,
-                       OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXECUTABLEONLY, u"Programs|*||",
-                       this);
-    if (dialog.DoModal() != IDOK) {
-        return false;
-    }
-    const int rowId = RowIdAt(row);
-    const CString path = dialog.GetPathName();
-    SetItemText(columnId, dialog.GetFileName().GetString(), rowId);
-    SendNotify(WM_XLIST_TEXTCHANGED, rowId, GetColumn(columnId).index, path.GetString(), nullptr);
-    return true;
-}
-
-void CXListCtrl::RunRowCommand(int row, const CString& key) {
-    const int rowId = RowIdAt(row);
-    if (_wcsicmp(key.GetString(), u"$AssignApplication") == 0) {
-        ChooseProgram(row, kProgramColumnId);
+    if (runRowCommand && runRowCommand(*this, row, key)) {
         return;
     }
-    if (_wcsicmp(key.GetString(), u"$UnassignApplication") == 0) {
-        if (GetColumn(kProgramColumnId).index >= 0) {
-            SetItemText(kProgramColumnId, u"", rowId);
-            SendNotify(WM_XLIST_TEXTCHANGED, rowId, kProgramColumnId, u"", nullptr);
-        }
-        Cells* cells = GetCells(FindRow(rowId));
-        if (cells != nullptr && cells->size() > 3) {
-            (*cells)[3].check = 0;
-            RedrawCell(FindRow(rowId), 3);
-            bool checked = false;
-            SendNotify(WM_XLIST_CHECKCHANGED, rowId, 3, nullptr, &checked);
-            UpdateHeaderMark(3);
-        }
-        return;
-    }
-    SendNotify(WM_XLIST_COMMAND, rowId, 0, key.GetString(), nullptr);
+    SendNotify(WM_XLIST_COMMAND, RowIdAt(row), 0, key.GetString(), nullptr);
 }
 
 BOOL CXListCtrl::OnNotifyReflect(NMHDR* hdr, LRESULT* result) {
@@ -682,324 +636,4 @@ CString CXListCtrl::ToolTipText(int toolId) const {
         return CString();
     }
     return CutText(text, kToolTipMax); // never half a surrogate pair
-}
-
-void CXListCtrl::DrawCell(HDC dc, int row, int column, RECT box) {
-    FillColour(dc, box, backgroundColor);
-    Cells* cells = GetCells(row);
-    if (cells == nullptr || column < 0 || static_cast<size_t>(column) >= cells->size()) {
-        return;
-    }
-    const ListCellInfo& cell = (*cells)[static_cast<size_t>(column)];
-    const bool selected = row == GetFirstSelectedItem(this);
-    if (cell.progressCell != 0) {
-        DrawProgressCell(dc, cell, box);
-    } else if (cell.choice != 0 && selected) {
-        DrawTextCell(dc, row, column, (*cells)[static_cast<size_t>(column)], box);
-    } else if (cell.check >= 0) {
-        DrawCheckCell(dc, cell, box, selected);
-    } else {
-        int format = HDF_LEFT;
-        if (m_headerAttached) {
-            HDITEMW item;
-            item.mask = HDI_FORMAT;
-            if (header.GetItem(column, &item)) {
-                format = item.fmt & HDF_JUSTIFYMASK;
-            }
-        }
-        DrawPlainCell(dc, cell, box, selected, format);
-    }
-}
-
-void CXListCtrl::DrawPlainCell(HDC dc, const ListCellInfo& cell, RECT box, bool selected,
-                               int format) {
-    FillColour(dc, box, selected ? selectedBackgroundColor : backgroundColor);
-    HFONT base = fontItem != nullptr ? reinterpret_cast<HFONT>(fontItem->GetSafeHandle())
-                                     : reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
-    CFont bold;
-    if (cell.bold != 0) {
-        LOGFONTW logFont{};
-        if (base != nullptr && ::GetObjectW(base, sizeof(logFont), &logFont) != 0) {
-            logFont.lfWeight = 700;
-            bold.CreateFontIndirect(&logFont);
-        }
-    }
-    HFONT font =
-        bold.GetSafeHandle() != nullptr ? reinterpret_cast<HFONT>(bold.GetSafeHandle()) : base;
-    HGDIOBJ oldFont = font != nullptr ? ::SelectObject(dc, ToGdiObj(font)) : nullptr;
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, selected ? selectedTextColor : textColor);
-    RECT textRect = box;
-    textRect.left += 8;
-    const UINT align = format == HDF_RIGHT ? DT_RIGHT : format == HDF_CENTER ? DT_CENTER : DT_LEFT;
-    ::DrawTextW(dc, cell.text.GetString(), -1, &textRect,
-                align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-    if (oldFont != nullptr) {
-        ::SelectObject(dc, oldFont);
-    }
-}
-
-void CXListCtrl::DrawCheckCell(HDC dc, const ListCellInfo& cell, RECT box, bool selected) {
-    FillColour(dc, box, selected ? selectedBackgroundColor : backgroundColor);
-    SkinResource* picture =
-        SkinResourceCache::Find(cell.check == 1 ? u"checkbox4.bmp" : u"checkbox3.bmp", 1);
-    if (picture == nullptr || picture->GetBitmap() == nullptr) {
-        return;
-    }
-    const int x = (box.left + box.right - kCheckBoxSize) / 2;
-    const int y = (box.top + box.bottom - kCheckBoxSize) / 2;
-    HDC memory = ::CreateCompatibleDC(dc);
-    HGDIOBJ old = ::SelectObject(memory, ToGdiObj(picture->GetBitmap()));
-    ::BitBlt(dc, x, y, kCheckBoxSize, kCheckBoxSize, memory, 0, 0, SRCCOPY);
-    ::SelectObject(memory, old);
-    ::DeleteDC(memory);
-}
-
-void CXListCtrl::DrawProgressCell(HDC dc, const ListCellInfo& cell, RECT box) {
-    const RECT frame{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
-    HBRUSH border = ::CreateSolidBrush(borderColor);
-    ::FrameRect(dc, &frame, border);
-    ::DeleteObject(border);
-    const int percent = std::clamp(cell.progress, 0, 100);
-    RECT bar{frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1};
-    bar.right = bar.left + (bar.right - bar.left) * percent / 100;
-    if (bar.right > bar.left) {
-        FillColour(dc, bar, selectedBackgroundColor);
-    }
-    CString text;
-    if (cell.text.IsEmpty()) {
-        text.Format(u"%d%%", cell.progress);
-    } else {
-        text.Format(cell.text.GetString(), cell.progress);
-    }
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, textColor);
-    RECT textBox = frame;
-    ::DrawTextW(dc, text.GetString(), -1, &textBox, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
-}
-
-void CXListCtrl::DrawTextCell(HDC dc, int row, int column, ListCellInfo& cell, RECT box) {
-    if (cell.text.IsEmpty() && cell.choices != nullptr && cell.choices->GetSize() > 0) {
-        cell.text = cell.choices->GetAt(cell.defaultChoice); // empty outside the entries
-        CListCtrl::SetItemText(row, column, cell.text.GetString());
-    }
-    FillColour(dc, box, selectedBackgroundColor);
-    HFONT font = fontItem != nullptr ? reinterpret_cast<HFONT>(fontItem->GetSafeHandle())
-                                     : reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
-    HGDIOBJ oldFont = font != nullptr ? ::SelectObject(dc, ToGdiObj(font)) : nullptr;
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, selectedTextColor);
-    RECT textBox = box;
-    textBox.left += 2;
-    ::DrawTextW(dc, cell.text.GetString(), -1, &textBox,
-                DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-    if (oldFont != nullptr) {
-        ::SelectObject(dc, oldFont);
-    }
-    if (cell.open == 0) {
-        return;
-    }
-    HBRUSH frame = ::CreateSolidBrush(borderColor);
-    ::FrameRect(dc, &box, frame);
-    // A small downward triangle (5, 3 and 1 pixels) in the arrow square.
-    const int arrow = box.bottom - box.top;
-    const int cx = box.right - arrow / 2;
-    const int cy = (box.top + box.bottom) / 2 - 1;
-    for (int line = 0; line < 3; ++line) {
-        const RECT stroke{cx - 2 + line, cy + line, cx + 3 - line, cy + line + 1};
-        ::FillRect(dc, &stroke, frame);
-    }
-    ::DeleteObject(frame);
-    if (!m_combo) {
-        OpenComboList(row, column, box);
-    }
-}
-
-void CXListCtrl::OpenComboList(int row, int column, const RECT& cell) {
-    Cells* cells = GetCells(row);
-    if (m_combo || cells == nullptr || column < 0 || static_cast<size_t>(column) >= cells->size()) {
-        return;
-    }
-    ListCellInfo& info = (*cells)[static_cast<size_t>(column)];
-    RECT popup{cell.left, cell.bottom - 1, cell.right - 1, 0};
-    popup.bottom = popup.top + (cell.bottom - cell.top - 2) * std::max(info.visibleEntries, 1);
-    POINT topLeft{popup.left, popup.top};
-    POINT bottomRight{popup.right, popup.bottom};
-    ::ClientToScreen(m_hWnd, &topLeft);
-    ::ClientToScreen(m_hWnd, &bottomRight);
-    m_comboRect = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
-    if (!m_comboFontMade) {
-        LOGFONTW logFont{};
-        HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
-        if (font != nullptr && ::GetObjectW(font, sizeof(logFont), &logFont) != 0) {
-            m_comboFont.CreateFontIndirect(&logFont);
-        }
-        m_comboFontMade = true;
-    }
-    m_combo = std::make_unique<CXComboList>(this);
-    if (!m_combo->CreatePopup(m_comboRect, this)) {
-        m_combo.reset();
-        return;
-    }
-    if (m_comboFont.GetSafeHandle() != nullptr) {
-        m_combo->list.SetFont(&m_comboFont, FALSE);
-    }
-    int current = 0;
-    if (info.choices != nullptr) {
-        for (INT_PTR i = 0; i < info.choices->GetSize(); ++i) {
-            const CString& entry = info.choices->GetAt(i);
-            if (entry.IsEmpty()) {
-                continue;
-            }
-            const int at = m_combo->list.AddString(entry.GetString());
-            if (entry == info.text) {
-                current = at;
-            }
-        }
-    }
-    m_combo->list.SetCurSel(current);
-    m_chosenText = m_combo->list.GetText(current);
-    if (info.text.IsEmpty()) {
-        info.text = m_chosenText;
-    }
-    m_combo->ShowList();
-}
-
-void CXListCtrl::DestroyComboList() {
-    if (m_combo) {
-        std::unique_ptr<CXComboList> closing = std::move(m_combo);
-        closing->DestroyWindow();
-    }
-}
-
-namespace {
-// The choice ends from timers and from messages the drop-down sends while it closes.
-bool g_endingComboEdit = false;
-} // namespace
-
-void CXListCtrl::EndComboEdit() {
-    if (g_endingComboEdit) {
-        return;
-    }
-    g_endingComboEdit = true;
-    KillTimer(kComboWatchTimer);
-    Cells* cells = GetCells(m_comboRow);
-    if (cells != nullptr && m_comboColumn >= 0 &&
-        static_cast<size_t>(m_comboColumn) < cells->size()) {
-        (*cells)[static_cast<size_t>(m_comboColumn)].open = 0;
-        RedrawRow(m_comboRow);
-    }
-    // The drop-down goes with the choice, so it does not stay behind on the screen.
-    DestroyComboList();
-    m_comboOpen = false;
-    g_endingComboEdit = false;
-}
-
-void CXListCtrl::TakeComboEntry() {
-    if (!m_combo) {
-        return;
-    }
-    const int current = m_combo->list.GetCurSel();
-    m_chosenText = m_combo->list.GetText(current);
-    Cells* cells = GetCells(m_comboRow);
-    if (current >= 0 && cells != nullptr && m_comboColumn >= 0 &&
-        static_cast<size_t>(m_comboColumn) < cells->size()) {
-        (*cells)[static_cast<size_t>(m_comboColumn)].text = m_chosenText;
-        CListCtrl::SetItemText(m_comboRow, m_comboColumn, m_chosenText.GetString());
-        RedrawCell(m_comboRow, m_comboColumn);
-    }
-}
-
-void CXListCtrl::OnTimer(UINT_PTR timerId) {
-    switch (timerId) {
-    case kComboWatchTimer: {
-        if (!m_combo) {
-            KillTimer(kComboWatchTimer);
-            return;
-        }
-        POINT cursor{};
-        ::GetCursorPos(&cursor);
-        const bool inside = cursor.x >= m_comboRect.left && cursor.x < m_comboRect.right &&
-                            cursor.y >= m_comboRect.top && cursor.y < m_comboRect.bottom;
-        // A thumb being dragged keeps the choice open wherever the mouse goes.
-        if (inside || m_combo->IsDraggingThumb()) {
-            m_combo->ShowList();
-        } else {
-            EndComboEdit();
-        }
-        return;
-    }
-    case kComboCloseTimer:
-        KillTimer(kComboCloseTimer);
-        DestroyComboList();
-        return;
-    case kComboTakeTimer:
-        KillTimer(kComboTakeTimer);
-        TakeComboEntry();
-        EndComboEdit();
-        return;
-    case kComboFollowTimer:
-        KillTimer(kComboFollowTimer);
-        TakeComboEntry();
-        return;
-    case kComboEscapeTimer:
-        KillTimer(kComboEscapeTimer);
-        EndComboEdit();
-        return;
-    default:
-        CListCtrl::OnTimer(timerId);
-    }
-}
-
-BOOL CXListCtrl::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    if (message != 0 &&
-        (message == WM_XCOMBOLIST_VK_RETURN || message == WM_XCOMBOLIST_LBUTTONUP)) {
-        KillTimer(kComboWatchTimer);
-        SetTimer(kComboTakeTimer, 50);
-        *result = 0;
-        return TRUE;
-    }
-    if (message != 0 && message == WM_XCOMBOLIST_KEYDOWN) {
-        SetTimer(kComboFollowTimer, 50);
-        *result = 0;
-        return TRUE;
-    }
-    if (message != 0 && message == WM_XCOMBOLIST_VK_ESCAPE) {
-        // Escape (or the drop-down losing the focus for good) closes it without taking the
-        // entry under the selection; closed from a timer, not inside the drop-down's own
-        // key handling.
-        KillTimer(kComboWatchTimer);
-        SetTimer(kComboEscapeTimer, 50);
-        *result = 0;
-        return TRUE;
-    }
-    return CListCtrl::OnWndMsg(message, wParam, lParam, result);
-}
-
-void CXListCtrl::OnPaint() {
-    const int rows = GetItemCount();
-    if (rows > 0) {
-        SetBkColor(backgroundColor);
-    }
-    CListCtrl::OnPaint();
-    // The area below the last row is the list's too: filled here, so that it never shows what
-    // a closed popup left there when the repaint came without an erase.
-    RECT last{};
-    if (rows > 0 && GetItemRect(rows - 1, &last, LVIR_BOUNDS)) {
-        RECT client{};
-        GetClientRect(&client);
-        if (last.bottom < client.bottom) {
-            const RECT below{client.left, last.bottom, client.right, client.bottom};
-            const HDC dc = ::GetDC(m_hWnd);
-            FillColour(dc, below, backgroundColor);
-            ::ReleaseDC(m_hWnd, dc);
-        }
-    }
-}
-
-BOOL CXListCtrl::OnEraseBkgnd(CDC* dc) {
-    RECT client{};
-    GetClientRect(&client);
-    FillColour(dc->GetSafeHdc(), client, backgroundColor);
-    return TRUE;
 }

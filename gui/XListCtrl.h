@@ -13,6 +13,7 @@
 #include "platform/framework/CListCtrl.h"
 #include "platform/framework/CToolTipCtrl.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -64,8 +65,6 @@ public:
     // The column id whose check the owner sets with SetCheck (the automatic-switch column).
     static constexpr int kCheckColumnId = 3;
     static constexpr int kCheckBoxSize = 13;
-    // The column id of the program path the row menu assigns and unassigns.
-    static constexpr int kProgramColumnId = 2;
 
     CXListCtrl();
     ~CXListCtrl() override;
@@ -101,8 +100,15 @@ public:
     void SetHeaderCheck(int columnIndex, int image);
     int GetSelectedRow() const;
     int FindRow(int rowId) const;
+    // The row id kept in the first cell of the row at index; -1 when none.
+    int RowIdAt(int index) const;
     int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
     void RedrawRow(int index);
+    void RedrawCell(int row, int column);
+    // Sets the header mark of a column with a mark: on when every row is checked.
+    void UpdateHeaderMark(int columnIndex);
+    // Sends the parent a ListCtrlNotify record with message (row id, column index).
+    void SendNotify(UINT message, int rowId, int column, const WCHAR* text, bool* checked);
     // Sort callback: case-insensitive comparison of the cell texts of column index data.
     static int CompareItems(LPARAM first, LPARAM second, LPARAM columnIndex);
     void SortByColumn(int columnIndex);
@@ -161,6 +167,12 @@ public:
     COLORREF selectedBackgroundColor = 0xFFFFFF;
     COLORREF borderColor = 0xFFFFFF;
     CListPanelItem* rowMenu = nullptr;
+    // The owner's own row commands, set by the owner: a row menu entry (row index, the
+    // entry's text key; empty when the menu closed without a choice) is offered here first,
+    // and reported as WM_XLIST_COMMAND when this answers false or is not set.
+    std::function<bool(CXListCtrl& list, int row, const CString& key)> runRowCommand;
+    // What a double click on a FILEDIALOG cell (row index, column id) does; nothing unset.
+    std::function<void(CXListCtrl& list, int row, int columnId)> chooseFile;
     // The skin's `sorted` flag: the rows are kept in the order of their first column's text
     // (ignoring case), re-sorted whenever a text of that column is set or edited.
     bool sorted = false;
@@ -171,10 +183,6 @@ private:
     // Points the cell tip's tool at the cell under a mouse move, then relays the message.
     void RelayToCellTip(MSG* msg);
     int m_cellTipTool = 0;
-    void SendNotify(UINT message, int rowId, int column, const WCHAR* text, bool* checked);
-    int RowIdAt(int index) const;
-    void RedrawCell(int row, int column);
-    void UpdateHeaderMark(int columnIndex);
     // The column whose cell (for a check box: the box around the centre) holds the point.
     int ColumnAt(int row, CPoint point) const;
     void DrawPlainCell(HDC dc, const ListCellInfo& cell, RECT box, bool selected, int format);
@@ -182,9 +190,6 @@ private:
     void DrawProgressCell(HDC dc, const ListCellInfo& cell, RECT box);
     void DrawTextCell(HDC dc, int row, int column, ListCellInfo& cell, RECT box);
     void TakeComboEntry();
-    void RunRowCommand(int row, const CString& key);
-    // Asks for a program; on OK the cell shows its file name and the owner hears the full path.
-    bool ChooseProgram(int row, int columnId);
 
     std::map<int, ListColumnInfo> m_columns;
     std::unique_ptr<CXListEdit> m_editor;

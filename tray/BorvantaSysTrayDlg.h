@@ -13,11 +13,11 @@
 //
 // Closing, by the menu's "Close Tray Icon" or by WM_CLOSE, runs one routine (CloseTray).
 
+#include "device/EventHandlers.h"
 #include "gui/GUIItem.h"
 #include "platform/base/CStringArray.h"
 #include "platform/framework/CDialog.h"
 #include "tray/DeviceManager.h"
-#include "tray/EventHandlers.h"
 #include "tray/OsdDisplay.h"
 #include "tray/ProfileSetting.h"
 #include "tray/ProfilesWatcher.h"

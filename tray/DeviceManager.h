@@ -6,13 +6,13 @@
 //
 // All calls belong on the thread that made the object (it initialises COM there).
 
+#include "device/DpiEventConnection.h"
+#include "device/EventHandlers.h"
+#include "device/ProfileEventConnection.h"
 #include "platform/base/CString.h"
 #include "platform/base/CStringArray.h"
 #include "platform/com/ComPtr.h"
 #include "service/DeviceService.h"
-#include "tray/DpiEventConnection.h"
-#include "tray/EventHandlers.h"
-#include "tray/ProfileEventConnection.h"
 #include "tray/ProfileSetting.h"
 
 #include <memory>

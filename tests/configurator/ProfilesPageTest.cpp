@@ -1,4 +1,5 @@
 #include "PageTestSupport.h"
+#include "configurator/ProfileRowCommands.h"
 #include "gui/BitmapBtn.h"
 #include "gui/TextItem.h"
 #include "gui/WidgetMessages.h"
@@ -217,7 +218,7 @@ TEST_F(ProfilesPageTest, AutoSwitchNeedsAProgramNamedByItsBareFileName) {
          }),
          OnMain([&](CBorvantaAppDlg& d) {
              EXPECT_EQ(CString(d.config->GetProfile(0)->GetExeName()), u"spacegame");
-             EXPECT_EQ(d.profileList->GetCellText(0, CXListCtrl::kProgramColumnId), u"spacegame");
+             EXPECT_EQ(d.profileList->GetCellText(0, kProfileProgramColumn), u"spacegame");
              bool on = true;
              Notify(d, WM_XLIST_CHECKCHANGED, 0, nullptr, &on);
              EXPECT_EQ(d.config->GetAutoSwitch(d.config->GetProfile(0)), 1);
@@ -250,7 +251,7 @@ TEST_F(ProfilesPageTest, ProgramNamesTheMouseCannotHoldAndNamesWithLineBreaksAre
          Answer(u"ProgramNameTooLongPopup.xml", IDOK, &notices), OnMain([&](CBorvantaAppDlg& d) {
              // The profile keeps its program, the cell shows it, and nothing is pending.
              EXPECT_EQ(CString(d.config->GetProfile(0)->GetExeName()), u"chess");
-             EXPECT_EQ(d.profileList->GetCellText(0, CXListCtrl::kProgramColumnId), u"chess");
+             EXPECT_EQ(d.profileList->GetCellText(0, kProfileProgramColumn), u"chess");
              EXPECT_EQ(d.PendingChangeMask, 0);
              // A name of exactly the length the mouse holds is taken.
              Notify(d, WM_XLIST_TEXTCHANGED, 0, fitting.c_str());

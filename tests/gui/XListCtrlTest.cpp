@@ -6,7 +6,6 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Surface.h"
 #include "platform/ui/Clock.h"
-#include "platform/ui/CommDlg.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Display.h"
 #include "platform/ui/Hooks.h"
@@ -274,22 +273,6 @@ TEST_F(XListCtrlTest, DoubleClicksEditTextCellsAndReportStaticCells) {
     EXPECT_EQ(m_owner.heard[0].message, WM_XLIST_ROWDBLCLK);
     EXPECT_EQ(m_owner.heard[0].row, 102);
     EXPECT_EQ(m_owner.heard[0].column, 0);
-
-    // A program cell asks for a program: the cell shows its name, the owner hears the path.
-    m_list.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, At(120, RowY(0))); // cancelled
-    EXPECT_EQ(m_owner.heard.size(), 1u);
-    platform::SetFileChooser([](const OPENFILENAMEW&, std::u16string& path) {
-        path = u"C:\\Games\\Arena\\arena.exe";
-        return TRUE;
-    });
-    m_list.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, At(120, RowY(0)));
-    platform::SetFileChooser(nullptr);
-    EXPECT_EQ(m_list.GetCellText(100, kExeCol), CString(u"arena.exe"));
-    ASSERT_EQ(m_owner.heard.size(), 2u);
-    EXPECT_EQ(m_owner.heard[1].message, WM_XLIST_TEXTCHANGED);
-    EXPECT_EQ(m_owner.heard[1].row, 100);
-    EXPECT_EQ(m_owner.heard[1].column, 2);
-    EXPECT_EQ(m_owner.heard[1].text, u"C:\\Games\\Arena\\arena.exe");
 }
 
 TEST_F(XListCtrlTest, CellsAreDrawnInTheSkinColoursWithTheSelectedRowHighlighted) {
@@ -450,7 +433,7 @@ public:
     MenuAnswer& operator=(const MenuAnswer&) = delete;
 };
 
-TEST_F(XListCtrlTest, RowMenuUnassignsTheProgramAndPassesOtherEntriesOn) {
+TEST_F(XListCtrlTest, RowMenuEntriesArePassedOnToTheOwner) {
     DialogTemplate dialog;
     dialog.style = WS_POPUP | WS_VISIBLE;
     RegisterDialogTemplate(kMenuTemplate, dialog);
@@ -461,40 +444,24 @@ TEST_F(XListCtrlTest, RowMenuUnassignsTheProgramAndPassesOtherEntriesOn) {
                      {u"$UnassignApplication", nullptr},
                      {u"$Delete", nullptr}});
     m_list.rowMenu = &menu;
-    m_list.SetItemText(kExeCol, u"game.exe", 101);
-    m_list.SetCheck(101, 1);
-    {
-        MenuAnswer answer(1);
-        m_list.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, At(50, RowY(1)));
-        platform::PumpUntilIdle();
-    }
-    EXPECT_EQ(m_list.GetCellText(101, kExeCol), CString());
-    EXPECT_EQ(m_list.GetCheck(101, kAutoCol), 0);
-    ASSERT_EQ(m_owner.heard.size(), 2u);
-    EXPECT_EQ(m_owner.heard[0].message, WM_XLIST_TEXTCHANGED);
-    EXPECT_EQ(m_owner.heard[0].column, 2);
-    EXPECT_EQ(m_owner.heard[0].text, u"");
-    EXPECT_EQ(m_owner.heard[1].message, WM_XLIST_CHECKCHANGED);
-    EXPECT_EQ(m_owner.heard[1].column, 3);
-    EXPECT_EQ(m_owner.heard[1].checked, std::optional<bool>(false));
     {
         MenuAnswer answer(2);
         m_list.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, At(50, RowY(2)));
         platform::PumpUntilIdle();
     }
-    ASSERT_EQ(m_owner.heard.size(), 3u);
-    EXPECT_EQ(m_owner.heard[2].message, WM_XLIST_COMMAND);
-    EXPECT_EQ(m_owner.heard[2].row, 102);
-    EXPECT_EQ(m_owner.heard[2].text, u"$Delete");
+    ASSERT_EQ(m_owner.heard.size(), 1u);
+    EXPECT_EQ(m_owner.heard[0].message, WM_XLIST_COMMAND);
+    EXPECT_EQ(m_owner.heard[0].row, 102);
+    EXPECT_EQ(m_owner.heard[0].text, u"$Delete");
     {
         MenuAnswer answer(-1); // closed without a choice: an empty command
         m_list.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, At(50, RowY(2)));
         platform::PumpUntilIdle();
     }
-    ASSERT_EQ(m_owner.heard.size(), 4u);
-    EXPECT_EQ(m_owner.heard[3].text, u"");
+    ASSERT_EQ(m_owner.heard.size(), 2u);
+    EXPECT_EQ(m_owner.heard[1].text, u"");
     m_list.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, At(50, 140)); // no row: no menu
-    EXPECT_EQ(m_owner.heard.size(), 4u);
+    EXPECT_EQ(m_owner.heard.size(), 2u);
     m_list.rowMenu = nullptr;
 }
 

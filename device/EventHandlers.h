@@ -1,6 +1,7 @@
 #pragma once
-// What the tray's event sinks hand the device service's events on to (the tray dialog
-// implements both). Calls arrive on the thread that made the connection.
+// What the event sinks hand the device service's events on to (the tray dialog implements
+// both, the configurator's mouse follower too). Calls arrive on the thread that made the
+// connection.
 
 class IDpiEventHandler {
 public:

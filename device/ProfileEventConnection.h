@@ -1,13 +1,13 @@
 #pragma once
-// The tray's connection to the profile events: a manager sink advised on IProfileManager
+// A program's connection to the profile events: a manager sink advised on IProfileManager
 // (active profile and profile list changes) and a profile sink advised on the profile that was
 // active when the connection was made (switch changes). Nothing re-advises the profile sink
 // when another profile becomes active.
 
+#include "device/EventHandlers.h"
+#include "device/EventSinks.h"
 #include "platform/com/ComPtr.h"
 #include "service/DeviceService.h"
-#include "tray/EventHandlers.h"
-#include "tray/EventSinks.h"
 
 class CProfileEventConnection {
 public:

@@ -1,12 +1,12 @@
 #pragma once
-// The tray's connection to the sensitivity events of one profile: advises a CDpiEventSink on
+// A program's connection to the sensitivity events of one profile: advises a CDpiEventSink on
 // the profile's IDPI for its whole life and keeps the sensitivity range the service reported
 // when it was made.
 
+#include "device/EventHandlers.h"
+#include "device/EventSinks.h"
 #include "platform/com/ComPtr.h"
 #include "service/DeviceService.h"
-#include "tray/EventHandlers.h"
-#include "tray/EventSinks.h"
 
 class CDpiEventConnection {
 public:

@@ -1,16 +1,16 @@
 #pragma once
-// The COM objects that receive the device service's events for the tray and hand them on to
-// the tray dialog's handler interfaces, and the helpers that connect them to an event source.
+// The COM objects that receive the device service's events for a program and hand them on to
+// its handler interfaces, and the helpers that connect them to an event source.
 //
 // Each sink starts with one reference (its connection's). The service takes references of
 // its own while the sink is advised, and may drop them on another thread, so the counts are
 // atomic. A connection clears the sink's handler before it lets go of the sink: an event the
 // service still holds for a sink that could not be unadvised then does nothing.
 
+#include "device/EventHandlers.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/OCIdl.h"
 #include "service/DeviceService.h"
-#include "tray/EventHandlers.h"
 
 class CDpiEventSink final : public _IDPIEvents, public ComObjectBase {
 public:

@@ -1,4 +1,4 @@
-#include "tray/EventSinks.h"
+#include "device/EventSinks.h"
 
 #include "platform/com/ComPtr.h"
 

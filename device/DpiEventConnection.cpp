@@ -1,4 +1,4 @@
-#include "tray/DpiEventConnection.h"
+#include "device/DpiEventConnection.h"
 
 CDpiEventConnection::CDpiEventConnection(IDPI* dpi, IDpiEventHandler* handler)
     : m_handler(handler), m_dpi(dpi) {
@@ -11,7 +11,7 @@ CDpiEventConnection::CDpiEventConnection(IDPI* dpi, IDpiEventHandler* handler)
     INT maximum = 0;
     INT step = 0;
     // A range the service cannot have meant (negative, or upside down) is not kept: the
-    // tray divides by the maximum.
+    // levels divide by the maximum.
     if (SUCCEEDED(m_dpi->GetDpiRange(&minimum, &maximum, &step)) && minimum >= 0 && maximum > 0 &&
         minimum <= maximum && step >= 0) {
         m_dpiMinimum = minimum;

@@ -1,4 +1,4 @@
-#include "tray/ProfileEventConnection.h"
+#include "device/ProfileEventConnection.h"
 
 CProfileEventConnection::CProfileEventConnection(IProfileManager* manager,
                                                  IProfileEventHandler* handler)
