@@ -4,6 +4,7 @@
 
 #include "configurator/BorvantaAppDlg.h"
 
+#include "configurator/AssignmentText.h"
 #include "configurator/BorvantaWarningDlg.h"
 #include "configurator/EntryRef.h"
 #include "configurator/PopupBoxSingleKeyEntry.h"
@@ -104,8 +105,7 @@ void CBorvantaAppDlg::UpdateAssignmentLists() {
     }
     for (const auto& [button, dropdown] : buttonItems) {
         dropdown->ResetContent();
-        // A button whose assignment no entry shows (never set, or a kind outside its table)
-        // shows an empty field rather than the text of an earlier profile.
+        // A button never set shows an empty field rather than the text of an earlier profile.
         dropdown->currentText.Empty();
         dropdown->currentSubText.Empty();
 
@@ -128,6 +128,13 @@ void CBorvantaAppDlg::UpdateAssignmentLists() {
                 const CString subText = AssignmentSubText(*config, current, kind);
                 dropdown->SetCurSel(index, subText.GetString());
             }
+        }
+        // An assignment the field does not offer (the mouse holds a sensitivity stage, or a
+        // function the window does not know) is shown as what it is; choosing an entry then
+        // replaces it like any other.
+        if (dropdown->currentText.IsEmpty()) {
+            dropdown->currentText = AssignmentKindText(current);
+            dropdown->currentIndex = -1;
         }
         dropdown->Invalidate(TRUE);
     }

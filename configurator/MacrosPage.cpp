@@ -192,11 +192,14 @@ void CBorvantaAppDlg::OnMacroCreate() {
         return;
     }
     FillMacroList();
+    // The entry of the macro just made, found by what it stands for: its text may be another
+    // macro's too (an unnamed macro shows as "(unnamed)", a name the user may type).
     if (macroList != nullptr) {
-        LVFINDINFOW find{};
-        find.flags = LVFI_STRING;
-        find.psz = macro->GetName();
-        macroList->SetCurSel(macroList->FindString(&find));
+        for (size_t i = 0; i < macroEntries.size(); ++i) {
+            if (macroEntries[i].Find(*config) == macro) {
+                macroList->SetCurSel(static_cast<int>(i));
+            }
+        }
         macroList->Invalidate();
     }
     if (macroDisplay != nullptr) {

@@ -1,5 +1,6 @@
 #include "configurator/PreviewPopup.h"
 
+#include "configurator/AssignmentText.h"
 #include "configurator/DPIStagesPopup.h"
 #include "configurator/PopupBox.h"
 #include "gui/DPIStageWindow.h"
@@ -11,7 +12,6 @@
 #include "model/KeyInfo.h"
 #include "model/Macro.h"
 #include "model/NameLookup.h"
-#include "model/NameTables.h"
 
 #include <algorithm>
 
@@ -68,10 +68,10 @@ CString CPreviewPopup::AssignmentLine(LONG button) const {
     }
     ButtonAssignment assignment;
     profile->GetButtonAssignment(assignment, button);
-    // A kind outside the table (a button never set included) has no text: an empty line
-    // rather than no text at all.
-    const WCHAR* key = LookupName(AssignmentKeyMap, assignment.kind);
-    CString line = key != nullptr ? TranslateText(key) : CString();
+    // A button never set has no text: an empty line. A stage button names its stage, a kind
+    // the window does not know says so.
+    const CString kindText = AssignmentKindText(assignment);
+    CString line = kindText.IsEmpty() ? CString() : TranslateText(kindText.GetString());
 
     CString detail;
     switch (assignment.kind) {

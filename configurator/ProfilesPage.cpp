@@ -9,6 +9,9 @@
 #include "configurator/ProfileRowCommands.h"
 #include "device/IMouseDevice.h"
 #include "gui/BitmapBtn.h"
+#include "gui/FontItem.h"
+#include "gui/SkinText.h"
+#include "gui/TextFit.h"
 #include "gui/TextItem.h"
 #include "gui/XListCtrl.h"
 #include "model/BorvantaConfig.h"
@@ -17,6 +20,7 @@
 #include "model/ProfileNames.h"
 #include "platform/base/FileFind.h"
 #include "platform/base/Path.h"
+#include "platform/framework/CDC.h"
 #include "platform/framework/CFileDialog.h"
 
 #include <filesystem>
@@ -50,6 +54,31 @@ const ListCtrlNotify* PageNotify(const CGUIItemList* page, WPARAM wParam, LPARAM
         return nullptr;
     }
     return notify;
+}
+
+// The profile name as the caption can show it: cut with an ellipsis where it is wider than
+// its text item, measured in the item's font (the item ends before the window's top-right
+// button, which a long name would otherwise run under).
+CString CaptionName(CTextItem& item, const CString& name) {
+    if (item.GetSafeHwnd() == nullptr) {
+        return name;
+    }
+    RECT area{};
+    item.GetClientRect(&area);
+    CFont fallback;
+    CFont* font = item.font;
+    if (font == nullptr || font->GetSafeHandle() == nullptr) {
+        if (!CreateFallbackFont(fallback)) {
+            return name;
+        }
+        font = &fallback;
+    }
+    CDC measure;
+    measure.CreateCompatibleDC(nullptr);
+    CFont* old = measure.SelectObject(font);
+    const CString shown = FitTextWithEllipsis(measure, name, area.right - area.left);
+    measure.SelectObject(old);
+    return shown;
 }
 
 } // namespace
@@ -117,7 +146,8 @@ void CBorvantaAppDlg::UpdateProfileCaption() {
     }
     if (profileNameText != nullptr) {
         IMouseProfile* active = config->GetActiveProfile();
-        profileNameText->SetText(active != nullptr ? active->GetName() : u"");
+        const CString name = active != nullptr ? CString(active->GetName()) : CString();
+        profileNameText->SetText(CaptionName(*profileNameText, name).GetString());
     }
 }
 

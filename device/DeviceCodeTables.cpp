@@ -274,11 +274,16 @@ void CDeviceCodeTables::ConvertMacroEventsToDevice(const MacroEventList& events,
             WriteAt<WORD>(slot.data, 2, flags);
             break;
         }
-        case MACRO_EVENT_MOUSE_BUTTON:
+        case MACRO_EVENT_MOUSE_BUTTON: {
+            // An event read with a code of no button goes back with that code.
+            const WORD known = FindMouseEventCode(event);
             slot.kind = DEVICE_MACRO_EVENT_MOUSE;
-            WriteAt<WORD>(slot.data, 0, FindMouseEventCode(event));
+            WriteAt<WORD>(slot.data, 0,
+                          known != 0 || event.code != 0 ? known
+                                                        : static_cast<WORD>(event.flags >> 16));
             WriteAt<WORD>(slot.data, 2, 0);
             break;
+        }
         case MACRO_EVENT_DELAY:
             slot.kind = DEVICE_MACRO_EVENT_DELAY;
             WriteAt<INT>(slot.data, 0, event.code);
@@ -314,13 +319,16 @@ bool CDeviceCodeTables::ConvertMacroEventsFromDevice(std::span<const MacroDevice
         case DEVICE_MACRO_EVENT_MOUSE: {
             // The button and the direction both come from the code's pair, so that events
             // this program uploaded (which carry 0 in the button field) read back unchanged.
+            // A code of no button reads as button 0 and keeps the code in the flags' high
+            // word, so that it is shown as it is and written back unchanged.
             const WORD code = ReadAt<WORD>(slot.data, 0);
             const auto it = m_mouseEventCodeMap.find(code);
             const MouseEventPair pair =
                 it != m_mouseEventCodeMap.end() ? it->second : MouseEventPair{};
             event.type = MACRO_EVENT_MOUSE_BUTTON;
             event.code = pair.button;
-            event.flags = pair.direction;
+            event.flags = it != m_mouseEventCodeMap.end() ? pair.direction
+                                                          : static_cast<std::uint32_t>(code) << 16;
             break;
         }
         case DEVICE_MACRO_EVENT_DELAY:

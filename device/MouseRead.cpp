@@ -313,7 +313,8 @@ bool CMouse::ReadButtons(IMouseConfig* config, IMouseProfile* profile, IProfile*
             if (button == 0) {
                 continue;
             }
-            config->SetButtonAssignment(button, m_tables.AssignmentFromDevice(record), profile);
+            // As the mouse holds it, also a kind the button's table does not offer.
+            config->TakeButtonAssignment(button, m_tables.AssignmentFromDevice(record), profile);
         }
     }
     return true;

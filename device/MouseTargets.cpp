@@ -254,7 +254,7 @@ BOOL CMouse::TakeRemovedElsewhere(IMouseConfig* config, CStringArray& names) {
         if (profile == nullptr || removed.profiles.count(captured.profile) != 0) {
             continue;
         }
-        config->SetButtonAssignment(captured.button, captured.assignment, profile);
+        config->TakeButtonAssignment(captured.button, captured.assignment, profile);
         if (const auto base = known.profileBase.find(captured.profile);
             base != known.profileBase.end()) {
             base->second.SetButton(captured.button, captured.assignment);

@@ -15,9 +15,7 @@
 #include "platform/ui/ScrollBar.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
-#include <string>
 
 namespace {
 
@@ -43,6 +41,7 @@ int RowKindOf(const MacroEvent& event) {
     }
 }
 
+constexpr int kLastNamedButton = 7;
 constexpr const char16_t* kButtonKeys[] = {u"<null>",   u"$LeftButton", u"$RightButton",
                                            u"$Wheel",   u"$Button4",    u"$Button5",
                                            u"$Button6", u"$Button7"};
@@ -147,6 +146,7 @@ bool CMacroDisplayItem::ToggleRecording() {
     if (recording) {
         m_recordedFrom = events.size();
         m_heldKeys.clear();
+        m_heldButtons.clear();
         devices.AddUsage(6);
         devices.AddUsage(2);
         devices.Register(m_hWnd);
@@ -296,16 +296,27 @@ CString CMacroDisplayItem::EventText(const MacroEvent& event) {
         break;
     }
     case MACRO_EVENT_MOUSE_BUTTON: {
-        const int button = event.code >= 0 && event.code < 8 ? event.code : 0;
+        if (event.code < 1 || event.code > kLastNamedButton) {
+            // A button without a name of its own, or an event the mouse holds that names no
+            // button (its code is kept beside the direction): said so, with its number.
+            const auto number = static_cast<unsigned>(
+                event.code != 0 ? event.code : static_cast<std::int32_t>(event.flags >> 16));
+            text.Format(u"%s (0x%04X)", TranslateText(u"$UnknownMouseEvent").GetString(), number);
+            break;
+        }
         CString composed;
-        composed.Format(u"%s%s", kButtonKeys[button],
+        composed.Format(u"%s%s", kButtonKeys[event.code],
                         (event.flags & 0xFF) == MACRO_BUTTON_RELEASE ? u"Up" : u"Down");
         text = TranslateText(composed.GetString());
         break;
     }
     case MACRO_EVENT_DELAY: {
-        const float seconds = static_cast<float>(event.code) / 1000.0f;
-        text.Format(u"%.3f %s", static_cast<double>(seconds), u"sec delay");
+        // Whole milliseconds shown exactly, as seconds with three decimals (a float would
+        // round the large ones: 2147483647 ms is 2147483.647 seconds).
+        const long long ms = event.code;
+        const long long magnitude = ms < 0 ? -ms : ms;
+        text.Format(u"%s%d.%03d %s", ms < 0 ? u"-" : u"", static_cast<int>(magnitude / 1000),
+                    static_cast<int>(magnitude % 1000), u"sec delay");
         break;
     }
     default:
@@ -399,11 +410,10 @@ void CMacroDisplayItem::OnBeginLabelEdit() {
     if (row < 0) {
         return;
     }
-    // The row shows seconds with three decimals; rounding gives back the exact milliseconds
-    // (truncating would turn 1.001 into 1000).
-    const std::string shown = ToUtf8(GetItemText(row, text.index).GetString());
-    const double seconds = std::strtod(shown.c_str(), nullptr);
-    const auto ms = static_cast<long>(std::lround(seconds * 1000.0));
+    // The edit starts from the row's milliseconds themselves, not from its text read back as
+    // seconds, so nothing is rounded on the way.
+    const int ms =
+        row < static_cast<int>(events.size()) ? events[static_cast<size_t>(row)].code : 0;
     SetItemText(row, text.index, u"");
     HWND edit = reinterpret_cast<HWND>(SendMessage(LVM_GETEDITCONTROL));
     if (edit == nullptr) {
@@ -414,7 +424,7 @@ void CMacroDisplayItem::OnBeginLabelEdit() {
     ::SetWindowLongW(edit, GWL_STYLE,
                      ::GetWindowLongW(edit, GWL_STYLE) | static_cast<LONG>(ES_NUMBER));
     CString value;
-    value.Format(u"%d", static_cast<int>(ms));
+    value.Format(u"%d", ms);
     ::SetWindowTextW(edit, value.GetString());
     ::SendMessageW(edit, EM_SETLIMITTEXT, kDelayDigits, 0);
 }
@@ -516,7 +526,16 @@ void CMacroDisplayItem::OnRawInput(HRAWINPUT input) {
         }
         lastMouseButton = transition.button;
         lastMouseDirection = transition.direction;
+        // One release per press, as for keys: a button held when recording began (or whose
+        // press was not recorded) is released without a record of it.
+        const bool release = transition.direction == MACRO_BUTTON_RELEASE;
+        if (release && m_heldButtons.erase(transition.button) == 0) {
+            return;
+        }
         if (!IsFull() && !ExcludedWindowBusy()) {
+            if (!release) {
+                m_heldButtons.insert(transition.button);
+            }
             RecordEvent(MacroEvent{MACRO_EVENT_MOUSE_BUTTON, transition.button,
                                    static_cast<std::uint32_t>(transition.direction)});
         }

@@ -137,6 +137,8 @@ private:
     size_t m_recordedFrom = 0; // events before the recording began
     // The keys pressed in this recording and not yet released (make code, 0x100 for E0).
     std::set<unsigned> m_heldKeys;
+    // The mouse buttons pressed in this recording and not yet released.
+    std::set<int> m_heldButtons;
     std::map<int, std::unique_ptr<CBitmap>> m_images;
     HIMAGELIST m_imageList = nullptr;
     std::unique_ptr<CVScrollBar> m_scrollBar;

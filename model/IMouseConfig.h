@@ -164,6 +164,12 @@ public:
     // when another macro has that name (the device tells macros apart by identifier). Null
     // for the null identifier or one already listed. The device client's read uses it.
     virtual CMacro* AddStoredMacro(const WCHAR* name, GUID guid) = 0;
+    // 134: the button's assignment as the device holds it, whatever its kind: also one the
+    // button's table does not offer (a sensitivity stage, profile up or down, none at all),
+    // so that what the mouse does is what the configuration shows. The device client's read
+    // uses it; a choice of the user goes through SetButtonAssignment.
+    virtual void TakeButtonAssignment(ButtonId button, ButtonAssignment assignment,
+                                      IMouseProfile* profile) = 0;
 
 protected:
     IMouseConfig() = default;

@@ -28,7 +28,8 @@ struct MacroEvent {
     // the button number (1 left, 2 right, 3 wheel, 4 and up the side buttons). Delay: ms.
     std::int32_t code = 0;
     // Key: low byte MACRO_KEY_PRESS or MACRO_KEY_RELEASE, plus MACRO_KEY_EXTENDED. Mouse
-    // button: low byte MACRO_BUTTON_RELEASE for a release.
+    // button: low byte MACRO_BUTTON_RELEASE for a release; for button 0 (a device code that
+    // names no button) the device's code in the high 16 bits.
     std::uint32_t flags = 0;
 
     friend bool operator==(const MacroEvent&, const MacroEvent&) = default;

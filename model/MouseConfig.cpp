@@ -566,6 +566,15 @@ CMacro* CMouseConfig::AddStoredMacro(const WCHAR* name, GUID guid) {
     return m_macros.AddStoredMacro(name, guid);
 }
 
+void CMouseConfig::TakeButtonAssignment(ButtonId button, ButtonAssignment assignment,
+                                        IMouseProfile* profile) {
+    if (auto* target = dynamic_cast<CMouseProfile*>(Target(profile))) {
+        target->TakeButtonAssignment(button, assignment);
+    } else if (IMouseProfile* other = Target(profile)) {
+        other->SetButtonAssignment(button, assignment);
+    }
+}
+
 void CMouseConfig::SetScrollLightOn(BYTE on, IMouseProfile* profile) {
     if (IMouseProfile* target = Target(profile)) {
         target->SetScrollLightOn(on);

@@ -92,6 +92,8 @@ public:
     CMacro* FindMacroByName(const WCHAR* name, IMouseProfile* ignored) const override;
     CMacro* GetMacro(INT index, IMouseProfile* ignored) const override;
     CMacro* AddStoredMacro(const WCHAR* name, GUID guid) override;
+    void TakeButtonAssignment(ButtonId button, ButtonAssignment assignment,
+                              IMouseProfile* profile) override;
     void SetScrollLightOn(BYTE on, IMouseProfile* profile) override;
     BYTE GetScrollLightOn(IMouseProfile* profile) const override;
     void SetScrollLightColor(COLORREF colour, IMouseProfile* profile) override;

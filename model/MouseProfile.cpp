@@ -181,6 +181,12 @@ void CMouseProfile::SetButtonAssignment(ButtonId button, ButtonAssignment assign
     }
 }
 
+void CMouseProfile::TakeButtonAssignment(ButtonId button, const ButtonAssignment& assignment) {
+    if (button >= BUTTON_FIRST && button <= BUTTON_LAST) {
+        m_assignments[button] = assignment;
+    }
+}
+
 void CMouseProfile::GetButtonAssignment(ButtonAssignment& out, ButtonId button) {
     // A button never set gets a kind -1 entry, which stays in the map.
     out = m_assignments.try_emplace(button).first->second;

@@ -106,6 +106,9 @@ public:
 
     // Read access for the file and device code: the assignments in ascending button order.
     const std::map<ButtonId, ButtonAssignment>& GetAssignments() const { return m_assignments; }
+    // Stores the assignment of one of the eleven buttons without the allowed-kind test: what
+    // the mouse holds on it (the configuration's TakeButtonAssignment).
+    void TakeButtonAssignment(ButtonId button, const ButtonAssignment& assignment);
 
 private:
     // The entry a stage number addresses, or null (stage 0, or no array).

@@ -3,9 +3,11 @@
 #include "gui/LangTable.h"
 #include "gui/LanguageFileCheck.h"
 #include "gui/SkinFile.h"
+#include "gui/TextFit.h"
 #include "model/NameTables.h"
 #include "platform/base/Path.h"
 #include "platform/com/ObjBase.h"
+#include "platform/framework/CDC.h"
 #include "platform/framework/CWinApp.h"
 #include "platform/ui/Dbt.h"
 #include "platform/ui/Menu.h"
@@ -24,6 +26,10 @@
 namespace {
 
 constexpr const WCHAR* kDefaultTip = u"Tolvi Borvanta 5600";
+// The font popup menus draw their items with, and the widest a profile name may be in one.
+constexpr int kMenuFontHeight = -12;
+constexpr const WCHAR* kMenuFontFace = u"MS Shell Dlg";
+constexpr int kMaxMenuNameWidth = 400;
 
 // Menu texts show "&" as it is written in a profile name.
 CString MenuText(const CString& name) {
@@ -558,6 +564,14 @@ void CBorvantaSysTrayDlg::BuildTrayMenu(CStringArray& names) {
         }
     }
     const int count = static_cast<int>(std::min<INT_PTR>(names.GetSize(), kMaxMenuProfiles));
+    // A long name is cut with an ellipsis where its item would make the menu wider than its
+    // share of the screen; measured in the font the menu draws its items with.
+    CFont menuFont;
+    menuFont.CreateFont(kMenuFontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, kMenuFontFace);
+    CDC measure;
+    measure.CreateCompatibleDC(nullptr);
+    CFont* oldFont = measure.SelectObject(&menuFont);
+    const int nameWidth = std::min(kMaxMenuNameWidth, GetSystemMetrics(SM_CXSCREEN) / 2);
     if (count >= 1) {
         InsertMenuW(popup, ID_PROFILE_FIRST, MF_BYCOMMAND | MF_SEPARATOR, 0, nullptr);
         for (int i = 0; i < count; ++i) {
@@ -565,14 +579,16 @@ void CBorvantaSysTrayDlg::BuildTrayMenu(CStringArray& names) {
             const bool isActive = byGuid ? m_profileGuids[static_cast<size_t>(i)] == activeGuid
                                          : names[i].view() == active.view();
             const UINT check = isActive ? MF_CHECKED : MF_UNCHECKED;
+            const CString shown = FitTextWithEllipsis(measure, names[i], nameWidth);
             ModifyMenuW(popup, id, MF_BYCOMMAND | MF_STRING | check, id,
-                        MenuText(names[i]).GetString());
+                        MenuText(shown).GetString());
         }
         if (count < kMaxMenuProfiles) {
             InsertMenuW(popup, ID_PROFILE_FIRST + static_cast<UINT>(count),
                         MF_BYCOMMAND | MF_SEPARATOR, 0, nullptr);
         }
     }
+    measure.SelectObject(oldFont);
     for (UINT id = ID_PROFILE_FIRST + static_cast<UINT>(count); id <= ID_PROFILE_LAST; ++id) {
         DeleteMenu(popup, id, MF_BYCOMMAND);
     }

@@ -1,5 +1,6 @@
 #include "tray/OsdDisplay.h"
 
+#include "gui/TextFit.h"
 #include "platform/base/WideChar.h"
 #include "platform/com/ObjBase.h"
 #include "platform/com/Unknwn.h"
@@ -16,6 +17,7 @@ struct OsdState {
     HINSTANCE instance = nullptr;
 
     WCHAR nameText[OSD_NAME_TEXT_SIZE] = {};
+    CString shownName; // the name as the window last drew it, cut to its width
     WCHAR rightText[OSD_VALUE_TEXT_SIZE] = {};
     WCHAR leftText[OSD_VALUE_TEXT_SIZE] = {};
     int rightLevel = 0;
@@ -186,11 +188,16 @@ void OnTextPaint(HWND hwnd) {
     RECT client{};
     GetClientRect(hwnd, &client);
     FillRect(dc, &client, g_osd.textKeyBrush);
+    g_osd.shownName.Empty();
     if (g_osd.nameText[0]) {
         HFONT old = SelectObject(dc, g_osd.nameFont);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, OSD_TEXT_COLOR);
-        DrawTextW(dc, g_osd.nameText, -1, &client,
+        // A name wider than the screen is cut with an ellipsis, keeping a margin at the left
+        // as wide as the one at the right; right-aligned, it would lose its start instead.
+        const int width = client.right - client.left - OSD_NAME_LEFT_MARGIN;
+        g_osd.shownName = FitTextWithEllipsis(dc, CString(g_osd.nameText), width);
+        DrawTextW(dc, g_osd.shownName.GetString(), -1, &client,
                   DT_SINGLELINE | DT_BOTTOM | DT_RIGHT | DT_NOPREFIX);
         SelectObject(dc, old);
     }
@@ -475,6 +482,10 @@ bool COsdDisplay::OwnsWindows() const {
 
 LPCWSTR COsdDisplay::GetNameText() const {
     return m_owner ? g_osd.nameText : u"";
+}
+
+CString COsdDisplay::GetShownName() const {
+    return m_owner ? g_osd.shownName : CString();
 }
 
 HWND COsdDisplay::GetTextWindow() const {

@@ -12,6 +12,7 @@
 // which shows it without activation and (re)starts its hide timer; the timer hides it and
 // clears what it showed. Everything runs on the thread that created the windows.
 
+#include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 #include "platform/ui/WinUser.h"
 
@@ -26,6 +27,9 @@ inline constexpr LPCWSTR OSD_SLIDER_CLASS = u"csl_osdslider";
 
 // The name text holds 254 characters and the terminator; a value text 4 and the terminator.
 inline constexpr int OSD_NAME_TEXT_SIZE = 255;
+// Pixels the name keeps free at the screen's left edge (the window ends 10 pixels before the
+// right one).
+inline constexpr int OSD_NAME_LEFT_MARGIN = 10;
 inline constexpr int OSD_VALUE_TEXT_SIZE = 5;
 
 inline constexpr int OSD_DEFAULT_MAX_LEVEL = 20;
@@ -83,6 +87,9 @@ public:
     bool OwnsWindows() const;
     // The name the name window shows (empty when it shows nothing).
     LPCWSTR GetNameText() const;
+    // The name as the window last drew it: cut with an ellipsis where it is wider than the
+    // screen less a margin of OSD_NAME_LEFT_MARGIN at the left.
+    CString GetShownName() const;
     HWND GetTextWindow() const;
     HWND GetSliderWindow() const;
 

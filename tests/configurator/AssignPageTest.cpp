@@ -1,11 +1,16 @@
 #include "PageTestSupport.h"
 #include "configurator/PopupBoxSingleKeyEntry.h"
+#include "device/DeviceServiceApi.h"
 #include "gui/BitmapBtn.h"
 #include "gui/ListPanelItem.h"
+#include "gui/XListCtrl.h"
 #include "model/Macro.h"
 #include "model/MouseConfig.h"
+#include "platform/com/ComPtr.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -14,6 +19,13 @@ using pagetest::PageTest;
 
 class AssignPageTest : public PageTest {
 protected:
+    // A click handled at once (it opens no popup).
+    void ClickNow(CWnd* window) {
+        RECT r{};
+        GetWindowRect(window->GetSafeHwnd(), &r);
+        PointAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        m_display.Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
     ButtonAssignment Assignment(CBorvantaAppDlg& d, ButtonId button) {
         ButtonAssignment out;
         d.config->GetButtonAssignment(out, button, nullptr);
@@ -192,6 +204,91 @@ TEST_F(AssignPageTest, ANeverSetButtonShowsAnEmptyFieldAndResetsFollowDeletes) {
         PostMessageW(d.GetSafeHwnd(), WM_CLOSE, 0, 0);
     })});
     EXPECT_EQ(stepsDone, 1u);
+}
+
+// The mouse's right rear button (6) chooses sensitivity stage 5, as another program or an
+// imported profile file may set it; the field offers no such entry.
+void PutStageFiveOnButtonSix() {
+    CComPtr<IDeviceService> service;
+    ASSERT_EQ(CoCreateInstance(CLSID_DeviceService, nullptr, CLSCTX_ALL, IID_IDeviceService,
+                               reinterpret_cast<void**>(&service)),
+              S_OK);
+    CComPtr<IDevice> device;
+    ASSERT_EQ(service->GetDevice(0, &device), S_OK);
+    CComPtr<IProfileManager> profiles;
+    ASSERT_EQ(device->GetFeature(IID_IProfileManager, reinterpret_cast<void**>(&profiles)), S_OK);
+    CComPtr<IProfile> active;
+    ASSERT_EQ(profiles->GetActiveProfile(&active), S_OK);
+    CComPtr<IButtonAssignments> buttons;
+    ASSERT_EQ(active->GetFeature(IID_IButtonAssignments, reinterpret_cast<void**>(&buttons)), S_OK);
+    DeviceButtonAssignment stage{1, 6, ASSIGN_STAGE, {}};
+    const INT byIndex = 3;
+    const INT fifth = 4;
+    std::memcpy(stage.data, &byIndex, sizeof byIndex);
+    std::memcpy(stage.data + 4, &fifth, sizeof fifth);
+    ASSERT_EQ(buttons->SetAssignments(1, &stage), S_OK);
+}
+
+TEST_F(AssignPageTest, AButtonWithoutAnEntryShowsWhatItIsAndOffAndRestoreReplaceIt) {
+    PutStageFiveOnButtonSix();
+    CString shown;
+    CString shownUnknown;
+    Run(pagetest::Steps(
+        {{OnMain([&](CBorvantaAppDlg& d) {
+              shown = d.buttonItems.at(6)->DisplayText();
+              // A kind this window has no word for says so, with its number.
+              ButtonAssignment before;
+              d.config->GetButtonAssignment(before, 7, nullptr);
+              d.config->TakeButtonAssignment(7, ButtonAssignment::Of(70), nullptr);
+              d.UpdateAssignmentLists();
+              shownUnknown = d.buttonItems.at(7)->DisplayText();
+              d.config->TakeButtonAssignment(7, before, nullptr);
+              d.UpdateAssignmentLists();
+          }),
+          OpenField(6), PickEntry(this, &field, u"$buttonoff"), WaitMain([](CBorvantaAppDlg& d) {
+              return d.buttonItems.at(6)->currentText == u"$buttonoff";
+          })},
+         ApplyAndWait(),
+         {Cancel()}}));
+    EXPECT_EQ(shown, u"Sensitivity Stage 5");
+    EXPECT_EQ(shownUnknown, u"Unknown Function (70)");
+    const auto buttonSix = [] {
+        pagetest::MouseState mouse;
+        EXPECT_TRUE(mouse.read);
+        ButtonAssignment six;
+        mouse.config.GetButtonAssignment(six, 6, nullptr);
+        return six;
+    };
+    EXPECT_EQ(buttonSix().kind, ASSIGNMENT_BUTTON_OFF);
+
+    // Restore Defaults, on the lighting page and on the profiles page (the row menu's entry),
+    // gives the button its factory function back on the mouse too.
+    for (const bool fromLighting : {true, false}) {
+        PutStageFiveOnButtonSix();
+        ASSERT_EQ(buttonSix().kind, ASSIGNMENT_DPI_STAGE1);
+        ListCtrlNotify restore;
+        restore.row = 0; // the active profile, the mouse's first
+        restore.text = u"$RestoreDefault";
+        Run(pagetest::Steps({{OnMain([&](CBorvantaAppDlg& d) {
+                                  ClickNow(fromLighting ? d.lightingTab : d.profilesTab);
+                                  if (fromLighting) {
+                                      const CGUIItem* reset =
+                                          FindGUIItemById(d.lightingPage, BUTTON_RESET);
+                                      ASSERT_NE(reset, nullptr);
+                                      apptest::ClickItem(m_display, reset->hwnd);
+                                  } else {
+                                      // The row menu of the active profile's row tells its choice
+                                      // so.
+                                      PostMessageW(d.GetSafeHwnd(), WM_XLIST_COMMAND,
+                                                   reinterpret_cast<WPARAM>(d.profileList->m_hWnd),
+                                                   reinterpret_cast<LPARAM>(&restore));
+                                  }
+                              }),
+                              Answer(u"RestorePopup.xml", IDOK)},
+                             ApplyAndWait(),
+                             {Cancel()}}));
+        EXPECT_EQ(buttonSix(), GetDefaultAssignment(6)) << fromLighting;
+    }
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "PageTestSupport.h"
 #include "configurator/ProfileRowCommands.h"
+#include "device/DeviceServiceApi.h"
 #include "gui/BitmapBtn.h"
+#include "gui/FontItem.h"
 #include "gui/TextItem.h"
 #include "gui/WidgetMessages.h"
 #include "gui/XListCtrl.h"
 #include "model/ProfileNames.h"
 #include "platform/base/Path.h"
+#include "platform/com/ComPtr.h"
+#include "platform/framework/CDC.h"
 
 #include <gtest/gtest.h>
 
@@ -344,6 +348,55 @@ TEST_F(ProfilesPageTest, TheNameDisplaySwitchIsOneSettingForEveryProfile) {
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0], shown[2]);
     EXPECT_EQ(shown[1], shown[2]);
+}
+
+// The animation button at the main window's top right (BUTTON_AVI).
+constexpr int kAnimationButton = 148;
+
+TEST_F(ProfilesPageTest, ALongProfileNameEndsInAnEllipsisBeforeTheTopRightButton) {
+    // The mouse's active profile has a name of 255 characters (another program gave it).
+    const std::u16string longName = u"Evening" + std::u16string(248, u'W');
+    {
+        CComPtr<IDeviceService> service;
+        ASSERT_EQ(CoCreateInstance(CLSID_DeviceService, nullptr, CLSCTX_ALL, IID_IDeviceService,
+                                   reinterpret_cast<void**>(&service)),
+                  S_OK);
+        CComPtr<IDevice> device;
+        ASSERT_EQ(service->GetDevice(0, &device), S_OK);
+        CComPtr<IProfileManager> profiles;
+        ASSERT_EQ(device->GetFeature(IID_IProfileManager, reinterpret_cast<void**>(&profiles)),
+                  S_OK);
+        CComPtr<IProfile> active;
+        ASSERT_EQ(profiles->GetActiveProfile(&active), S_OK);
+        ASSERT_EQ(active->SetName(longName.c_str()), S_OK);
+    }
+    CString caption;
+    RECT nameRect{};
+    RECT buttonRect{};
+    int fits = -1;
+    Run({OnMain([&](CBorvantaAppDlg& d) {
+        caption = d.profileNameText->GetText();
+        d.profileNameText->GetWindowRect(&nameRect);
+        const CGUIItem* avi = FindGUIItemById(d.items, kAnimationButton);
+        ASSERT_NE(avi, nullptr);
+        GetWindowRect(avi->hwnd, &buttonRect);
+        // The text as the item draws it is no wider than the item.
+        CDC measure;
+        measure.CreateCompatibleDC(nullptr);
+        CFont* old = measure.SelectObject(d.profileNameText->font);
+        SIZE size{};
+        GetTextExtentPoint32W(measure, caption.GetString(), caption.GetLength(), &size);
+        measure.SelectObject(old);
+        fits = size.cx <= nameRect.right - nameRect.left ? 1 : 0;
+        PostMessageW(d.GetSafeHwnd(), WM_CLOSE, 0, 0);
+    })});
+    EXPECT_EQ(stepsDone, 1u);
+    ASSERT_GT(caption.GetLength(), 8);
+    EXPECT_LT(caption.GetLength(), static_cast<int>(longName.size()));
+    EXPECT_EQ(std::u16string(caption.Left(7).GetString()), u"Evening");
+    EXPECT_EQ(caption[caption.GetLength() - 1], u'\u2026');
+    EXPECT_EQ(fits, 1);
+    EXPECT_LE(nameRect.right, buttonRect.left);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // click on its row) is the one acted on, and the mouse holds exactly that after Apply.
 
 #include "PageTestSupport.h"
+#include "configurator/PopupBox.h"
 #include "device/DeviceServiceApi.h"
 #include "gui/ListPanel.h"
 #include "gui/ListPanelList.h"
@@ -11,6 +12,7 @@
 #include "model/Macro.h"
 #include "platform/com/ComPtr.h"
 #include "platform/ui/CommDlg.h"
+#include "platform/ui/Input.h"
 #include "tests/support/DelayMacro.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +162,137 @@ TEST_F(TwinNamesPageTest, TheMacroPickedIsTheOneShownExportedRecordedDeletedAndW
     ASSERT_NE(nameless2, nullptr);
     EXPECT_EQ(CString(nameless2->GetName()), u"");
     EXPECT_EQ(nameless2->GetEvents().size(), recorded.size());
+}
+
+TEST_F(TwinNamesPageTest, ANewMacroShownLikeAnotherIsTheOneRecordedAndWritten) {
+    // Another program's macro without a name shows as "(unnamed)"; the user makes a new macro
+    // and names it so, records into it and applies: the new one gets the keys, the other one
+    // keeps its five events.
+    OtherClient other;
+    const GUID nameless = other.Macro(u"", 5);
+    std::vector<CString> listed;
+    int chosen = -1;
+    size_t eventsOfChosen = 99;
+    MacroEventList recorded;
+    Run(pagetest::Steps({{OnMain([&](CBorvantaAppDlg& d) {
+                              ClickNow(d.macrosTab);
+                              apptest::ClickItem(m_display, d.macroCreateButton->GetSafeHwnd());
+                          }),
+                          OnPopup([this](HWND dialog) {
+                              auto* panel =
+                                  dynamic_cast<CGUIPanel*>(CWnd::FromHandlePermanent(dialog));
+                              ASSERT_NE(panel, nullptr);
+                              const CGUIItem* edit =
+                                  FindGUIItemById(panel->items, EDITCTRL_POPUP_NAMEENTRY);
+                              ASSERT_NE(edit, nullptr);
+                              SetWindowTextW(edit->hwnd, u"(unnamed)");
+                              ClickPopupItem(m_display, dialog, BUTTON_POPUP_OK);
+                          }),
+                          OnMain([&](CBorvantaAppDlg& d) {
+                              listed = Texts(d.macroList);
+                              chosen = d.macroList->GetCurSel();
+                              ASSERT_NE(d.SelectedMacro(), nullptr);
+                              eventsOfChosen = d.SelectedMacro()->GetEvents().size();
+                              ClickNow(d.macroRecordButton);
+                              ASSERT_TRUE(d.IsRecording());
+                              m_display.KeyDown('Z');
+                              m_clock.Advance(100);
+                              m_display.KeyUp('Z');
+                              m_clock.Advance(1000);
+                              ClickNow(d.macroRecordButton);
+                              ASSERT_FALSE(d.IsRecording());
+                              recorded = d.SelectedMacro()->GetEvents();
+                          })},
+                         ApplyAndWait(),
+                         {Cancel()}}));
+    // No notice of an empty macro came between Apply and Cancel.
+    EXPECT_EQ(stepsDone, 6u);
+    EXPECT_EQ(listed, (std::vector<CString>{u"(unnamed)", u"(unnamed)"}));
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(eventsOfChosen, 0u);
+    ASSERT_EQ(recorded.size(), 3u);
+
+    pagetest::MouseState mouse;
+    ASSERT_TRUE(mouse.read);
+    ASSERT_EQ(mouse.config.GetMacroCount(), 2);
+    const CMacro* kept = mouse.config.FindMacroByGuid(nameless, nullptr);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(CString(kept->GetName()), u"");
+    EXPECT_EQ(kept->GetEvents().size(), 5u);
+    const CMacro* made = mouse.config.FindMacroByName(u"(unnamed)", nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, kept);
+    EXPECT_EQ(made->GetEvents().size(), recorded.size());
+}
+
+TEST_F(TwinNamesPageTest, EventsWithoutAButtonAndLongDelaysShowAsTheyAre) {
+    // Another program stored a macro whose mouse events name no button (codes the mouse
+    // takes from a file) and whose delays are long: the list says what they are, with their
+    // numbers and to the millisecond, and editing the longest delay starts from its exact
+    // milliseconds.
+    OtherClient other;
+    {
+        CComPtr<IMacro> macro;
+        ASSERT_EQ(other.macros->CreateMacro(&macro), S_OK);
+        const WORD codes[] = {0xFFFF, 0x400, 0};
+        const INT delays[] = {2147483647, 50, 1001};
+        std::vector<BYTE> block;
+        const auto append = [&block](const auto& part) {
+            const auto* bytes = reinterpret_cast<const BYTE*>(&part);
+            block.insert(block.end(), bytes, bytes + sizeof part);
+        };
+        append(MacroEventBlockHeader{0, 6});
+        for (int i = 0; i < 3; ++i) {
+            MacroDeviceEvent mouse{DEVICE_MACRO_EVENT_MOUSE, {}};
+            std::memcpy(mouse.data, &codes[i], sizeof codes[i]);
+            append(mouse);
+            MacroDeviceEvent delay{DEVICE_MACRO_EVENT_DELAY, {}};
+            std::memcpy(delay.data, &delays[i], sizeof delays[i]);
+            append(delay);
+        }
+        block.resize(MacroEventBlockSize(6), 0);
+        ASSERT_EQ(macro->SetEvents(block.data()), S_OK);
+        ASSERT_EQ(macro->SetName(u"Odd"), S_OK);
+    }
+    std::vector<CString> rows;
+    CString editing;
+    Run({OnMain([&](CBorvantaAppDlg& d) {
+             ClickNow(d.macrosTab);
+             apptest::ClickItem(m_display, d.macroList->GetSafeHwnd());
+         }),
+         PickRow(0), WaitMain([](CBorvantaAppDlg& d) {
+             return d.macroList->GetCurSel() == 0 && d.macroDisplay->GetItemCount() == 6;
+         }),
+         OnMain([&](CBorvantaAppDlg& d) {
+             const int text = d.macroDisplay->GetColumn(LCITEM_MCREVENT_DESCRIP).index;
+             for (int row = 0; row < d.macroDisplay->GetItemCount(); ++row) {
+                 rows.push_back(d.macroDisplay->GetItemText(row, text));
+             }
+             // The row menu of the longest delay, opened by a right click on its row.
+             RECT r{};
+             d.macroDisplay->GetItemRect(1, &r, LVIR_BOUNDS);
+             POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+             d.macroDisplay->ClientToScreen(&at);
+             PointAt(at);
+             m_display.SetAutoPump(false);
+             m_display.Click(at.x, at.y, platform::input::MouseButtonId::Right);
+             m_display.SetAutoPump(true);
+         }),
+         PickRow(2), // "$Edit"
+         WaitMain([](CBorvantaAppDlg& d) { return d.macroDisplay->labelEditing; }),
+         OnMain([&](CBorvantaAppDlg& d) {
+             HWND edit = reinterpret_cast<HWND>(d.macroDisplay->SendMessage(LVM_GETEDITCONTROL));
+             ASSERT_NE(edit, nullptr);
+             WCHAR typed[16]{};
+             GetWindowTextW(edit, typed, 16);
+             editing = typed;
+             PostMessageW(d.GetSafeHwnd(), WM_CLOSE, 0, 0);
+         })});
+    EXPECT_EQ(stepsDone, 7u);
+    EXPECT_EQ(rows, (std::vector<CString>{u"Unknown Mouse Event (0xFFFF)", u"2147483.647 sec delay",
+                                          u"Unknown Mouse Event (0x0400)", u"0.050 sec delay",
+                                          u"Unknown Mouse Event (0x0000)", u"1.001 sec delay"}));
+    EXPECT_EQ(editing, u"2147483647");
 }
 
 TEST_F(TwinNamesPageTest, TheSubMenusPutTheEntryPickedOnTheButton) {

@@ -104,7 +104,11 @@ protected:
             GTEST_SKIP() << "Xvfb is not installed";
         }
         ASSERT_TRUE(m_server.Start(*xvfb));
-        m_dir = fs::temp_directory_path() / ("borvanta-x11rec-" + std::to_string(::getpid()));
+        // A folder of each test's own: the single-instance locks of one test's program are
+        // no other's.
+        m_dir = fs::temp_directory_path() /
+                ("borvanta-x11rec-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "locks");
         ::setenv("BORVANTA_SERVICE_DB", (m_dir / "mouse.db").c_str(), 1);
@@ -125,6 +129,10 @@ protected:
     }
     void TearDown() override {
         platform::SetModalIdleHook(nullptr);
+        // The quit the program's end left in the queue is no next test's.
+        MSG msg{};
+        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
         SkinResourceCache::Clear();
         if (!m_dir.empty()) {
             std::filesystem::current_path(std::filesystem::temp_directory_path());
@@ -321,6 +329,117 @@ TEST_F(X11RecordingTest, RealKeysAndClicksAreRecordedSavedAndReadBack) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(X11RecordingTest, AButtonHeldWhenRecordingStartsLeavesNoReleaseBehind) {
+    // The right button goes down on Record and stays down while Record is clicked; it is let
+    // go over the list once recording runs. Its release is no event of the macro: a macro
+    // holds a button's release only after its press. A click on the list afterwards is.
+    platform::X11Display display(m_server.Name());
+    ASSERT_TRUE(display.IsOpen());
+    Display* x = XOpenDisplay(m_server.Name().c_str());
+    ASSERT_NE(x, nullptr);
+    CBorvantaApp app;
+    app.keepProgramFolder = true;
+    app.startProgram = [](const WCHAR*) {};
+    CBorvantaAppDlg* main = nullptr;
+    app.onMainWindow = [&](CBorvantaAppDlg& dialog) {
+        main = &dialog;
+        dialog.openDocument = [](const WCHAR*) {};
+    };
+    int stage = 0;
+    UINT_PTR ticker = 0;
+    MacroEventList recorded;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    platform::SetModalIdleHook([&](HWND dialog) {
+        if (ticker == 0) {
+            ticker = SetTimer(nullptr, 0, 20, nullptr);
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "stuck at stage " << stage;
+            EndDialog(dialog, -99);
+            return;
+        }
+        if (main == nullptr || dialog != main->GetSafeHwnd()) {
+            return;
+        }
+        CBorvantaAppDlg& d = *main;
+        const POINT record = Centre(d.macroRecordButton->GetSafeHwnd());
+        const POINT list = Centre(d.macroDisplay->GetSafeHwnd());
+        switch (stage) {
+        case 0:
+            d.config->CreateMacro(u"held", nullptr);
+            d.FillMacroList();
+            d.macroList->SetCurSel(0);
+            d.OnMacroChosen(0);
+            d.ShowPage(PAGE_MACROS);
+            display.Flush();
+            XTestFakeMotionEvent(x, 0, record.x, record.y, 100);
+            XTestFakeButtonEvent(x, 3, True, 100);
+            XTestFakeButtonEvent(x, 1, True, 100);
+            XTestFakeButtonEvent(x, 1, False, 50);
+            XSync(x, False);
+            stage = 1;
+            break;
+        case 1:
+            if (d.IsRecording()) {
+                XTestFakeMotionEvent(x, 0, list.x, list.y, 100);
+                XTestFakeButtonEvent(x, 3, False, 100);
+                XTestFakeButtonEvent(x, 1, True, 300);
+                XTestFakeButtonEvent(x, 1, False, 50);
+                XSync(x, False);
+                stage = 2;
+            }
+            break;
+        case 2:
+            if (d.macroDisplay->events.size() >= 3) {
+                XTestFakeMotionEvent(x, 0, record.x, record.y, 300);
+                XSync(x, False);
+                stage = 3;
+            }
+            break;
+        case 3:
+            if (GetCapture() != d.macroDisplay->GetSafeHwnd()) {
+                XTestFakeMotionEvent(x, 0, record.x + 2, record.y, 50);
+                XSync(x, False);
+                stage = 4;
+            }
+            break;
+        case 4:
+            if (d.macroRecordButton->hover != 0) {
+                XTestFakeButtonEvent(x, 1, True, 100);
+                XTestFakeButtonEvent(x, 1, False, 50);
+                XSync(x, False);
+                stage = 5;
+            }
+            break;
+        case 5:
+            if (!d.IsRecording()) {
+                recorded = d.SelectedMacro()->GetEvents();
+                PostMessageW(d.GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+                stage = 6;
+            }
+            break;
+        default:
+            break;
+        }
+    });
+    app.InitInstance();
+    platform::SetModalIdleHook(nullptr);
+    if (ticker != 0) {
+        KillTimer(nullptr, ticker);
+    }
+    XCloseDisplay(x);
+    ASSERT_EQ(stage, 6);
+    std::string seen;
+    for (const MacroEvent& e : recorded) {
+        seen += e.type == MACRO_EVENT_DELAY                ? std::string("d")
+                : e.type != MACRO_EVENT_MOUSE_BUTTON       ? "key"
+                : (e.flags & 0xFF) == MACRO_BUTTON_RELEASE ? "^b" + std::to_string(e.code)
+                                                           : "vb" + std::to_string(e.code);
+        seen += ' ';
+    }
+    EXPECT_EQ(seen, "vb1 d ^b1 ");
 }
 
 // Run only in the child started above: the mouse's macros equal what the parent saw.

@@ -205,6 +205,18 @@ TEST_F(CodeTablesTest, MacroEventsBothWays) {
     EXPECT_EQ(back[7], (MacroEvent{MACRO_EVENT_MOUSE_BUTTON, 0, 0})); // unknown code
     EXPECT_EQ(back[8], events[8]);
 
+    // A device code that names no button reads as button 0 keeping the code, and goes back
+    // to the mouse unchanged.
+    const MacroDeviceEvent odd[] = {{DEVICE_MACRO_EVENT_MOUSE, {0xFF, 0xFF, 0, 0}},
+                                    {DEVICE_MACRO_EVENT_MOUSE, {0x00, 0x04, 0, 0}}};
+    ASSERT_TRUE(tables.ConvertMacroEventsFromDevice(odd, back));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0], (MacroEvent{MACRO_EVENT_MOUSE_BUTTON, 0, 0xFFFFu << 16}));
+    EXPECT_EQ(back[1], (MacroEvent{MACRO_EVENT_MOUSE_BUTTON, 0, 0x400u << 16}));
+    MacroDeviceEvent again[2]{};
+    tables.ConvertMacroEventsToDevice(back, again);
+    EXPECT_EQ(std::memcmp(again, odd, sizeof odd), 0);
+
     // Nothing convertible: false and an empty list.
     const MacroDeviceEvent junk[] = {{9, {1, 2, 3, 4}}};
     EXPECT_FALSE(tables.ConvertMacroEventsFromDevice(junk, back));

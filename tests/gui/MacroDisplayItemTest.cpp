@@ -204,8 +204,15 @@ TEST_F(MacroDisplayItemTest, ClicksOnTheExcludedWindowAreNotRecorded) {
     EXPECT_TRUE(m_list->events.empty());
     EXPECT_EQ(m_list->lastMouseButton, 1); // still remembered
     ReleaseCapture();
+    // The release of a press that was not recorded is not recorded either; a whole click
+    // away from the window is.
     MouseFlags(RI_MOUSE_LEFT_BUTTON_UP);
-    EXPECT_EQ(m_list->events.size(), 1u);
+    EXPECT_TRUE(m_list->events.empty());
+    MouseFlags(RI_MOUSE_LEFT_BUTTON_DOWN);
+    m_clock.Advance(10);
+    MouseFlags(RI_MOUSE_LEFT_BUTTON_UP);
+    ASSERT_EQ(m_list->events.size(), 3u);
+    EXPECT_EQ(m_list->events[2].flags & 0xFF, MACRO_BUTTON_RELEASE);
     m_list->ToggleRecording();
     m_list->excludedWindow = nullptr;
 }

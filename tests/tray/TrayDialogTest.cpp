@@ -23,6 +23,7 @@
 #include "service/MouseControl.h"
 #include "tray/BorvantaSysTrayApp.h"
 #include "tray/BorvantaSysTrayDlg.h"
+#include "tray/OsdDisplay.h"
 #include "tray/ProcessHelpers.h"
 #include "tray/TrayNotifyIcon.h"
 #include "tray/TrayResources.h"
@@ -276,6 +277,69 @@ TEST_F(TrayDialogTest, MenuListsTheProfilesBetweenSeparatorsWithTheActiveOneChec
     m_dialog->BuildTrayMenu(none);
     EXPECT_EQ(Items(m_dialog->GetTrayIcon().GetPopupMenu()),
               (std::vector<std::u16string>{u"!Load Borvanta Configurator", u"Close Tray Icon"}));
+}
+
+TEST_F(TrayDialogTest, ALongProfileNameIsCutWithAnEllipsisInTheMenuAndOnTheDisplay) {
+    // 255 characters, the most the mouse holds: neither the menu nor the name display may run
+    // past the screen. The user opens the menu with a right click and picks the long one.
+    const std::u16string longName = u"Evening" + std::u16string(248, u'W');
+    MakeProfiles({u"Alpha", longName.c_str()});
+    Open();
+    ASSERT_TRUE(m_dialog->GetDeviceManager().SetProfileSwitches(longName.c_str(), 0, 1, 1));
+    RECT menuRect{};
+    std::u16string item(512, u'\0');
+    platform::SetModalIdleHook([&](HWND) {
+        HWND menu = platform::OpenMenuWindow();
+        if (menu == nullptr || menuRect.right != 0) {
+            return;
+        }
+        GetWindowRect(menu, &menuRect);
+        HMENU popup = m_dialog->GetTrayIcon().GetPopupMenu();
+        item.resize(
+            static_cast<size_t>(GetMenuStringW(popup, ID_PROFILE_FIRST + 1, item.data(),
+                                               static_cast<int>(item.size()), MF_BYCOMMAND)));
+        RECT r{};
+        ASSERT_TRUE(platform::GetMenuItemScreenRect(menu, 3, &r));
+        m_display.SetAutoPump(false);
+        m_display.Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        m_display.SetAutoPump(true);
+    });
+    SendMessageW(m_hwnd, WM_TRAYNOTIFY, IDR_TRAYMENU, WM_RBUTTONUP);
+    platform::SetModalIdleHook(nullptr);
+    ASSERT_GT(menuRect.right, 0) << "no menu";
+    EXPECT_GE(menuRect.left, 0);
+    EXPECT_LE(menuRect.right, 1024);
+    EXPECT_LE(menuRect.right - menuRect.left, 1024 / 2 + 100);
+    ASSERT_GT(item.size(), 8u);
+    EXPECT_LT(item.size(), longName.size());
+    EXPECT_EQ(item.substr(0, 7), u"Evening");
+    EXPECT_EQ(item.back(), u'\u2026');
+
+    // The chosen profile's name on the display: the start of it, then the ellipsis, and the
+    // screen's first pixels left alone.
+    ASSERT_TRUE(Run([&] { return Mouse().ActiveName().view() == longName; }));
+    COsdDisplay* osd = m_dialog->GetOsd();
+    ASSERT_NE(osd, nullptr);
+    ASSERT_TRUE(Run([&] { return !osd->GetShownName().IsEmpty(); }));
+    EXPECT_EQ(std::u16string(osd->GetNameText()), longName.substr(0, OSD_NAME_TEXT_SIZE - 1));
+    const CString shown = osd->GetShownName();
+    EXPECT_LT(shown.GetLength(), static_cast<int>(longName.size()));
+    EXPECT_EQ(std::u16string(shown.Left(7).GetString()), u"Evening");
+    EXPECT_EQ(shown[shown.GetLength() - 1], u'\u2026');
+    const gdi::Bitmap& screen = m_display.Composite();
+    RECT name{};
+    GetWindowRect(osd->GetTextWindow(), &name);
+    bool margin = true;
+    bool drawn = false;
+    for (int y = name.top; y < name.bottom; ++y) {
+        for (int x = 0; x < 1024; ++x) {
+            const bool text = screen.GetColor(x, y) == OSD_TEXT_COLOR;
+            drawn = drawn || text;
+            margin = margin && !(text && x < OSD_NAME_LEFT_MARGIN);
+        }
+    }
+    EXPECT_TRUE(drawn);
+    EXPECT_TRUE(margin);
 }
 
 TEST_F(TrayDialogTest, ProfileItemsSwitchWithTheChosenProfilesOwnRecord) {
