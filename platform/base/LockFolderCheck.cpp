@@ -12,7 +12,7 @@ namespace platform {
 std::string DescribeLockFolderProblem(const std::filesystem::path& folder) {
     if (const FileOutcome made = MakePrivateFolder(folder); !made.ok()) {
         const std::string why = DescribeFileOutcome(made);
-        return made.refused() ? why : "it cannot be made (" + why + ")";
+        return made.refused() ? why : std::string("it cannot be made (").append(why).append(")");
     }
     std::string probe = (folder / ".borvanta-probe-XXXXXX").string();
     const int fd = ::mkstemp(probe.data());

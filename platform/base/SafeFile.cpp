@@ -90,7 +90,9 @@ std::string TemporaryName(const std::string& name) {
             random[i] = static_cast<unsigned char>(seed >> (i % 8 * 8));
         }
     }
-    std::string out = "." + name.substr(0, 200) + "-";
+    // Appended in turn: a literal in front of a temporary string makes the optimiser warn.
+    std::string out = ".";
+    out.append(name, 0, 200).append("-");
     for (unsigned char r : random) {
         out += kLetters[r % (sizeof kLetters - 1)];
     }
