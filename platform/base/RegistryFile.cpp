@@ -16,13 +16,36 @@ namespace fs = std::filesystem;
 
 namespace registry {
 
+namespace {
+
+// A file refused for what stands at its name, told on standard error once for each name and
+// reason, so that a setting that cannot be kept does not vanish unsaid.
+void TellRefusal(const char* what, const std::string& path, const char* outcome,
+                 const platform::FileOutcome& refusal) {
+    static std::mutex toldMutex;
+    static std::string told;
+    const std::string why = platform::DescribeFileOutcome(refusal);
+    std::lock_guard lock(toldMutex);
+    if (told != path + why) {
+        told = path + why;
+        std::fprintf(stderr, "borvanta: %s %s %s: %s\n", what, path.c_str(), outcome, why.c_str());
+    }
+}
+
+} // namespace
+
 HiveLock::HiveLock(const fs::path& hive, bool exclusive) {
     if (hive.empty()) {
         return; // no folder to keep the hive in: not ok, so nothing is written
     }
     platform::MakeFolders(hive.parent_path());
     // A lock file that is a link or another account's is not used: nothing is written then.
-    m_fd = platform::OpenOwnFile(hive.string() + ".lock", true).release();
+    const std::string lockPath = hive.string() + ".lock";
+    platform::FileOutcome opened;
+    m_fd = platform::OpenOwnFile(lockPath, true, &opened).release();
+    if (opened.refused()) {
+        TellRefusal("the registry's lock file", lockPath, "is not used", opened);
+    }
     if (m_fd >= 0) {
         while (::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
         }
@@ -112,16 +135,7 @@ bool SaveHive(const fs::path& path, const Hive& hive) {
     }
     const platform::FileOutcome saved = platform::WriteWholeFile(path, Serialize(hive), 0600);
     if (saved.refused()) {
-        // Told once for each refusal, so that a changed setting does not vanish unsaid.
-        static std::mutex toldMutex;
-        static std::string told;
-        const std::string why = platform::DescribeFileOutcome(saved);
-        std::lock_guard lock(toldMutex);
-        if (told != path.string() + why) {
-            told = path.string() + why;
-            std::fprintf(stderr, "borvanta: the registry file %s is not replaced: %s\n",
-                         path.c_str(), why.c_str());
-        }
+        TellRefusal("the registry file", path.string(), "is not replaced", saved);
     }
     return saved.ok();
 }
