@@ -13,6 +13,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -354,7 +355,9 @@ TEST_F(ProfilesPageTest, AnExportIntoASharedFolderWritesThroughNoLinkAndSaysItWa
     EXPECT_EQ(skin, u"ProfileFileFailedPopup.xml");
     EXPECT_EQ(message, TranslateText(u"$FileRefusedMessage").str());
     std::ifstream in(victim);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "export PATH\n");
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), "export PATH\n");
     EXPECT_TRUE(fs::is_symlink(shared / "prof.qmp"));
     EXPECT_TRUE(fs::is_symlink(shared / "prof.qmp.part"));
     EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 2);
