@@ -21,6 +21,8 @@
 #include "model/Macro.h"
 #include "model/NameLookup.h"
 #include "model/PredefinedMacroList.h"
+#include "platform/base/Path.h"
+#include "platform/base/SafeFile.h"
 #include "platform/base/WideChar.h"
 #include "platform/framework/CFileDialog.h"
 
@@ -335,6 +337,9 @@ void CBorvantaAppDlg::OnMacroExport() {
     if (!path.IsEmpty() && !device->ExportMacro(path, macro)) {
         CBorvantaWarningDlg failed(this, u"ProfileFileFailedPopup.xml");
         failed.SetText(u"$ExportMacroFailedHeading");
+        if (platform::CheckReplaceable(ToNativePath(path)).refused()) {
+            failed.SetMessage(u"$FileRefusedMessage");
+        }
         failed.DoModal();
     }
 }

@@ -24,6 +24,7 @@
 #include "gui/xml/PugXmlParser.h"
 #include "platform/base/Path.h"
 #include "platform/base/Process.h"
+#include "platform/base/SafeFile.h"
 #include "platform/base/WinError.h"
 #include "platform/gdi/FontEngine.h"
 #include "platform/gdi/Gdi.h"
@@ -118,6 +119,18 @@ int InstallDefaults() {
     return 0;
 }
 
+// A picture that was not saved, and why when its name was refused (a link or another
+// account's file stays as it is).
+void TellUnsavedScreenshot(const std::filesystem::path& file) {
+    const platform::FileOutcome refusal = platform::CheckReplaceable(file);
+    if (refusal.refused()) {
+        std::fprintf(stderr, "Borvanta5600: %s is not written: %s\n", file.c_str(),
+                     platform::DescribeFileOutcome(refusal).c_str());
+    } else {
+        std::fprintf(stderr, "Borvanta5600: cannot write %s\n", file.c_str());
+    }
+}
+
 // Headless run: after the given time the screen is saved and every dialog is ended, the
 // innermost first (a popup, then the main window).
 int Screenshot(const std::filesystem::path& file, DWORD seconds) {
@@ -138,7 +151,7 @@ int Screenshot(const std::filesystem::path& file, DWORD seconds) {
         if (!saved) {
             saved = display.SaveScreenshot(file);
             if (!saved) {
-                std::fprintf(stderr, "Borvanta5600: cannot write %s\n", file.c_str());
+                TellUnsavedScreenshot(file);
             }
             // The other pages, each shown by its tab as a click would.
             if (saved && mainWindow != nullptr && dialog == mainWindow->GetSafeHwnd()) {
@@ -160,6 +173,8 @@ int Screenshot(const std::filesystem::path& file, DWORD seconds) {
                                           file.extension().string());
                     if (display.SaveScreenshot(page)) {
                         std::printf("Saved the configurator's screen to %s\n", page.c_str());
+                    } else {
+                        TellUnsavedScreenshot(page);
                     }
                 }
             }

@@ -20,6 +20,7 @@
 #include "model/ProfileNames.h"
 #include "platform/base/FileFind.h"
 #include "platform/base/Path.h"
+#include "platform/base/SafeFile.h"
 #include "platform/framework/CDC.h"
 #include "platform/framework/CFileDialog.h"
 
@@ -378,6 +379,10 @@ void CBorvantaAppDlg::ExportProfile() {
     if (!path.IsEmpty() && !device->ExportProfile(path, profile)) {
         CBorvantaWarningDlg failed(this, u"ProfileFileFailedPopup.xml");
         failed.SetText(u"$ExportFailedHeading");
+        // A link or another account's file at the name is refused, and the user is told so.
+        if (platform::CheckReplaceable(ToNativePath(path)).refused()) {
+            failed.SetMessage(u"$FileRefusedMessage");
+        }
         failed.DoModal();
     }
 }

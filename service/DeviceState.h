@@ -17,6 +17,9 @@ inline constexpr HRESULT E_NOT_FOUND = MakeHResult(0x80070490u);     // entity g
 inline constexpr HRESULT E_FULL = MakeHResult(0x80070070u);          // no room for another one
 inline constexpr HRESULT E_BAD_FILE = MakeHResult(0x8007000Du);      // file refused
 inline constexpr HRESULT E_MORE_DATA = MakeHResult(0x800700EAu);     // buffer too small
+// A file to be written whose name holds a link, another account's file or no regular file: it
+// is refused and left as it is.
+inline constexpr HRESULT E_FILE_REFUSED = MakeHResult(0x80070780u);
 
 // The product's factory settings of a profile (DefaultProfile gives them all).
 inline constexpr std::array<INT, 5> kFactoryStages{800, 1200, 1800, 4000, 5600};

@@ -2,15 +2,14 @@
 
 #include "platform/base/FileRead.h"
 #include "platform/base/Path.h"
+#include "platform/base/SafeFile.h"
 
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string_view>
 
 namespace service {
 
@@ -150,31 +149,16 @@ HRESULT WriteFileAtomically(LPCWSTR path, const std::vector<BYTE>& bytes) {
     if (target.empty() || target.filename().empty()) {
         return E_INVALIDARG;
     }
-    const std::string tmp = target.string() + ".part";
-    // O_NONBLOCK: a named pipe left under the temporary name must not hold the writer.
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd < 0) {
-        return errno == EACCES || errno == EPERM || errno == EROFS ? E_ACCESSDENIED : E_FAIL;
+    const platform::FileOutcome written = platform::WriteWholeFile(
+        target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (written.ok()) {
+        return S_OK;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return E_FAIL;
+    if (written.refused()) {
+        return E_FILE_REFUSED;
     }
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        ok = n > 0;
-        done += ok ? static_cast<size_t>(n) : 0;
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return E_FAIL;
-    }
-    return S_OK;
+    const int error = written.error;
+    return error == EACCES || error == EPERM || error == EROFS ? E_ACCESSDENIED : E_FAIL;
 }
 
 // The whole file. What is missing gives E_NOT_FOUND; what is there but is no regular file (a

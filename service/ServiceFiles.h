@@ -24,7 +24,9 @@ std::vector<BYTE> EncodeMacro(const MacroState& macro);
 HRESULT DecodeProfile(const BYTE* data, size_t size, ProfileState& out);
 HRESULT DecodeMacro(const BYTE* data, size_t size, MacroState& out);
 
-// Files by the caller's path (backslash or native form). Writing is atomic.
+// Files by the caller's path (backslash or native form). Writing is atomic
+// (platform::WriteWholeFile); a name that holds a link, another account's file or no regular
+// file gives E_FILE_REFUSED and is left as it is.
 HRESULT WriteProfileFile(LPCWSTR path, const ProfileState& profile);
 HRESULT WriteMacroFile(LPCWSTR path, const MacroState& macro);
 HRESULT ReadProfileFile(LPCWSTR path, ProfileState& out);

@@ -6,6 +6,7 @@
 #include "platform/base/DataFolder.h"
 #include "platform/base/DeviceAnnouncement.h"
 #include "platform/base/Registry.h"
+#include "platform/base/SafeFile.h"
 
 #include <cerrno>
 #include <chrono>
@@ -129,6 +130,7 @@ HRESULT StoreOpenResult(StoreOpenError error) {
     case StoreOpenError::Unreadable:
     case StoreOpenError::Foreign:
     case StoreOpenError::NoHome:
+    case StoreOpenError::Unsafe:
         break;
     }
     return SERVICE_E_STATE_UNAVAILABLE;
@@ -154,6 +156,8 @@ const char* DescribeStoreOpenError(StoreOpenError error) {
         return "the file holds another program's database, not the mouse's";
     case StoreOpenError::NoHome:
         return "there is no home folder to keep it in";
+    case StoreOpenError::Unsafe:
+        return "a file beside it (its -turn file) is a symbolic link or another account's file";
     case StoreOpenError::Unavailable:
         break;
     }
@@ -231,12 +235,17 @@ Store::~Store() {
 }
 
 StoreOpenError Store::Open() {
-    std::error_code ec;
-    fs::create_directories(m_path.parent_path(), ec);
-    if (ec && (ec.value() == ENOSPC || ec.value() == EDQUOT)) {
+    // The folder, the database and the files SQLite makes beside it (with the database's
+    // mode) are the user's alone: they hold recorded keystrokes and the programs bound.
+    if (const platform::FileOutcome made = platform::MakeFolders(m_path.parent_path());
+        made.refusal == platform::FileRefusal::Failed &&
+        (made.error == ENOSPC || made.error == EDQUOT)) {
         return StoreOpenError::Full;
     }
+    std::error_code ec;
     const bool existed = fs::file_size(m_path, ec) > 0 && !ec;
+    NarrowDatabaseFiles();
+    platform::MakeOwnFileIfMissing(m_path);
     // A file that may not be read is told as such, not as one that may not be written.
     if (existed && ::access(m_path.c_str(), R_OK) != 0) {
         return StoreOpenError::Unreadable;
@@ -283,8 +292,11 @@ StoreOpenError Store::Open() {
             Exec(m_db, "PRAGMA journal_mode=WAL");
         }
         Exec(m_db, "PRAGMA synchronous=NORMAL");
-        const std::string turn = m_path.string() + "-turn";
-        m_turnFd = ::open(turn.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // The writers' turns are taken in a file of the user's own, never through a link.
+        m_turnFd = platform::OpenOwnFile(m_path.string() + "-turn", true).release();
+        if (m_turnFd < 0) {
+            return StoreOpenError::Unsafe;
+        }
         if (NeedsCreating()) {
             Create();
         }
@@ -294,6 +306,19 @@ StoreOpenError Store::Open() {
         return StoreOpenErrorOf(e.code, e.systemErrno);
     }
     return StoreOpenError::None;
+}
+
+void Store::NarrowDatabaseFiles() {
+    bool narrowed = false;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        narrowed = platform::NarrowToOwner(m_path.string() + suffix) || narrowed;
+    }
+    if (narrowed) {
+        std::fprintf(stderr,
+                     "The mouse's database %s could be read by other accounts: it is now "
+                     "readable by its owner only (mode 0600).\n",
+                     m_path.c_str());
+    }
 }
 
 bool Store::IsForeign() {

@@ -56,7 +56,8 @@ enum class StoreOpenError : int {
     Full,
     Unreadable,
     Foreign,
-    NoHome
+    NoHome,
+    Unsafe // a file beside the database is a link or another account's file
 };
 // The reason for a failed SQLite call: its primary result code and the system's error number
 // of the file operation that failed (0 when none did).
@@ -155,6 +156,9 @@ public:
 private:
     explicit Store(std::filesystem::path path);
     StoreOpenError Open();
+    // Takes group and other permissions from the database and its -wal and -shm files (told
+    // on standard error when there were any).
+    void NarrowDatabaseFiles();
     // The database's state as opening found it: created (true) when it holds no mouse yet.
     bool NeedsCreating();
     // A database holding tables that are not the mouse's (looked at before anything is

@@ -7,7 +7,9 @@
 namespace platform {
 
 std::optional<std::filesystem::path> UserDataFolder() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != 0) {
+    // A relative value is ignored, as the base-directory rules say: it would make the data
+    // folder wherever the program was started.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
         return std::filesystem::path(xdg);
     }
     std::filesystem::path home;

@@ -1,5 +1,5 @@
 #pragma once
-// The folder where the user's data is kept: $XDG_DATA_HOME, else the home folder's
+// The folder where the user's data is kept: $XDG_DATA_HOME (when absolute), else the home folder's
 // .local/share. The home folder is $HOME, else (unset or empty) the one the user database
 // names for the real user, as other programs find it. Nothing when there is neither.
 

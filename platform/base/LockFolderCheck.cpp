@@ -1,5 +1,7 @@
 #include "platform/base/LockFolderCheck.h"
 
+#include "platform/base/SafeFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,14 +10,9 @@
 namespace platform {
 
 std::string DescribeLockFolderProblem(const std::filesystem::path& folder) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
-        return "it cannot be made (" + ec.message() + ")";
-    }
-    if (!fs::is_directory(folder, ec)) {
-        return "it is not a folder";
+    if (const FileOutcome made = MakePrivateFolder(folder); !made.ok()) {
+        const std::string why = DescribeFileOutcome(made);
+        return made.refused() ? why : std::string("it cannot be made (").append(why).append(")");
     }
     std::string probe = (folder / ".borvanta-probe-XXXXXX").string();
     const int fd = ::mkstemp(probe.data());

@@ -6,8 +6,10 @@
 
 namespace platform {
 
-// Empty when the folder can be made and a file in it made and locked; else why not, for people
-// ("it is not a folder", "no file can be made in it (Read-only file system)").
+// Empty when the folder can be made, is the user's own and no other account's (MakePrivateFolder)
+// and a file in it can be made and locked; else why not, for people ("it is not a folder",
+// "it is a symbolic link", "other accounts may use it (mode 0777)", "no file can be made in it
+// (Read-only file system)").
 std::string DescribeLockFolderProblem(const std::filesystem::path& folder);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/base/Mutex.h"
 
+#include "platform/base/SafeFile.h"
 #include "platform/base/WideChar.h"
 #include "platform/base/WinError.h"
 
@@ -14,6 +15,7 @@
 #include <utility>
 
 namespace fs = std::filesystem;
+using platform::UniqueFd;
 
 namespace {
 
@@ -39,23 +41,6 @@ bool LockByte(int fd, off_t byte, short type, bool wait) {
         }
     }
 }
-
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : m_fd(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
 
 // The state of one mutex within this process, shared by all its handles here.
 class MutexCore {
@@ -187,17 +172,20 @@ HANDLE OpenNamed(LPCWSTR name, bool create, BOOL initialOwner) {
         SetLastError(ERROR_INVALID_NAME);
         return nullptr;
     }
+    // The lock folder and its files are the user's own, or no mutex is had: another account
+    // that made them could hold the user's mutexes or have a link followed.
     const fs::path folder = LockFolder();
-    std::error_code ec;
-    if (fs::create_directories(folder, ec)) {
-        fs::permissions(folder, fs::perms::owner_all, ec); // lock files are the user's own
+    if (!platform::MakePrivateFolder(folder).ok()) {
+        SetLastError(static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        return nullptr;
     }
-    const std::string path = (folder / fileName).string();
-    const int openFlags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
-    UniqueFd openFd(::open(path.c_str(), openFlags, 0600));
-    if (openFd.get() < 0) {
-        SetLastError(
-            static_cast<DWORD>(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED));
+    const fs::path path = folder / fileName;
+    platform::FileOutcome opened;
+    UniqueFd openFd = platform::OpenOwnFile(path, create, &opened);
+    if (!openFd.valid()) {
+        const bool missing =
+            opened.refusal == platform::FileRefusal::Failed && opened.error == ENOENT;
+        SetLastError(static_cast<DWORD>(missing ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED));
         return nullptr;
     }
     // Whoever can take the "open" byte for writing is alone with the name: the mutex is new.
@@ -218,12 +206,12 @@ HANDLE OpenNamed(LPCWSTR name, bool create, BOOL initialOwner) {
         std::lock_guard lock(table.mutex);
         core = table.cores[fileName].lock();
         if (!core) {
-            int ownerFd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-            if (ownerFd < 0) {
+            UniqueFd ownerFd = platform::OpenOwnFile(path, false);
+            if (!ownerFd.valid()) {
                 SetLastError(ERROR_ACCESS_DENIED);
                 return nullptr;
             }
-            core = std::make_shared<MutexCore>(ownerFd);
+            core = std::make_shared<MutexCore>(ownerFd.release());
             table.cores[fileName] = core;
         }
     }
@@ -241,7 +229,8 @@ fs::path LockFolder() {
     if (const char* env = std::getenv("BORVANTA_LOCK_DIR"); env && *env) {
         return fs::path(env);
     }
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    // A relative XDG_RUNTIME_DIR is no place of the session's: it is ignored.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
         return fs::path(runtime) / "borvanta";
     }
     std::error_code ec;

@@ -22,5 +22,8 @@ HANDLE OpenMutexW(DWORD access, BOOL inheritHandle, LPCWSTR name);
 BOOL ReleaseMutex(HANDLE mutex);
 
 // The folder holding the lock files of named objects: $BORVANTA_LOCK_DIR, else
-// $XDG_RUNTIME_DIR/borvanta, else the temporary folder's borvanta-<uid>.
+// $XDG_RUNTIME_DIR/borvanta (an absolute XDG_RUNTIME_DIR only), else the temporary folder's
+// borvanta-<uid>. It is made with mode 700 and used only when it is a real folder of the user's
+// own that no other account may use, and its lock files only when they are the user's own
+// regular files (no named mutex is had otherwise: ERROR_ACCESS_DENIED).
 std::filesystem::path LockFolder();

@@ -2,9 +2,9 @@
 
 #include "platform/base/IniDocument.h"
 #include "platform/base/Path.h"
+#include "platform/base/SafeFile.h"
 #include "platform/base/WideChar.h"
 
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -21,37 +21,7 @@ namespace {
 // processes.
 std::mutex g_writeMutex;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        if (this != &other) {
-            Close();
-            m_fd = other.m_fd;
-            other.m_fd = -1;
-        }
-        return *this;
-    }
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // Closes now and reports whether the close succeeded.
-    bool Close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
+using FileDescriptor = platform::UniqueFd;
 
 // The whole file; nothing when it cannot be opened (missing included), is no regular file
 // (a named pipe is never waited on) or cannot be read.
@@ -86,56 +56,6 @@ IniDocument ReadDocument(LPCWSTR fileName) {
     return IniDocument::Parse(data ? *data : std::string());
 }
 
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes the file through a temporary file in the same folder and a rename, so that the old
-// contents stay whole until the new ones are complete on disk. A new file gets the usual
-// permissions (the umask applies); a rewritten one keeps its own.
-bool ReplaceFile(const std::filesystem::path& path, const std::string& data,
-                 std::optional<mode_t> keepMode) {
-    static std::atomic<unsigned> counter{0};
-    FileDescriptor fd;
-    std::string name;
-    for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
-        name = (path.parent_path() /
-                (std::string(".").append(path.filename().string()) + "." +
-                 std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1)) + ".tmp"))
-                   .string();
-        fd = FileDescriptor(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!fd.valid() && errno != EEXIST) {
-            return false;
-        }
-    }
-    if (!fd.valid()) {
-        return false;
-    }
-    const bool written = (!keepMode || ::fchmod(fd.get(), *keepMode) == 0) &&
-                         WriteAll(fd.get(), data) && ::fsync(fd.get()) == 0 && fd.Close();
-    if (!written || ::rename(name.c_str(), path.c_str()) != 0) {
-        ::unlink(name.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    FileDescriptor folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.valid()) {
-        ::fsync(folder.get());
-    }
-    return true;
-}
-
 // Reads, changes and rewrites the file under both locks. change returns false to refuse.
 template <class Change> BOOL ModifyFile(LPCWSTR fileName, bool createIfMissing, Change change) {
     if (fileName == nullptr || *fileName == 0) {
@@ -159,9 +79,10 @@ template <class Change> BOOL ModifyFile(LPCWSTR fileName, bool createIfMissing, 
     while (::flock(folder.get(), LOCK_EX) != 0 && errno == EINTR) {
     }
     struct stat info {};
-    const bool exists = ::stat(path.c_str(), &info) == 0;
-    // A folder or a device is never replaced, and a read-only file stays as it is.
-    if (exists && (!S_ISREG(info.st_mode) || ::access(path.c_str(), W_OK) != 0)) {
+    const bool exists = ::lstat(path.c_str(), &info) == 0;
+    // A link, a folder, a device or another account's file is never replaced, and a read-only
+    // file stays as it is.
+    if (exists && (!platform::CheckReplaceable(path).ok() || ::access(path.c_str(), W_OK) != 0)) {
         return FALSE;
     }
     std::optional<std::string> data;
@@ -177,11 +98,8 @@ template <class Change> BOOL ModifyFile(LPCWSTR fileName, bool createIfMissing, 
     if (!change(doc)) {
         return FALSE;
     }
-    std::optional<mode_t> mode;
-    if (exists) {
-        mode = info.st_mode & 07777;
-    }
-    return ReplaceFile(path, doc.Serialize(), mode) ? TRUE : FALSE;
+    // A new file gets the usual permissions (the umask applies); a rewritten one keeps its own.
+    return platform::WriteWholeFile(path, doc.Serialize()).ok() ? TRUE : FALSE;
 }
 
 // Copies a list of strings as terminated strings followed by one more terminator. When the

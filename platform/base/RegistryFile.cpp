@@ -1,6 +1,9 @@
 #include "platform/base/RegistryFile.h"
 
+#include "platform/base/SafeFile.h"
+
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
@@ -13,14 +16,36 @@ namespace fs = std::filesystem;
 
 namespace registry {
 
+namespace {
+
+// A file refused for what stands at its name, told on standard error once for each name and
+// reason, so that a setting that cannot be kept does not vanish unsaid.
+void TellRefusal(const char* what, const std::string& path, const char* outcome,
+                 const platform::FileOutcome& refusal) {
+    static std::mutex toldMutex;
+    static std::string told;
+    const std::string why = platform::DescribeFileOutcome(refusal);
+    std::lock_guard lock(toldMutex);
+    if (told != path + why) {
+        told = path + why;
+        std::fprintf(stderr, "borvanta: %s %s %s: %s\n", what, path.c_str(), outcome, why.c_str());
+    }
+}
+
+} // namespace
+
 HiveLock::HiveLock(const fs::path& hive, bool exclusive) {
     if (hive.empty()) {
         return; // no folder to keep the hive in: not ok, so nothing is written
     }
-    std::error_code ec;
-    fs::create_directories(hive.parent_path(), ec);
+    platform::MakeFolders(hive.parent_path());
+    // A lock file that is a link or another account's is not used: nothing is written then.
     const std::string lockPath = hive.string() + ".lock";
-    m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    platform::FileOutcome opened;
+    m_fd = platform::OpenOwnFile(lockPath, true, &opened).release();
+    if (opened.refused()) {
+        TellRefusal("the registry's lock file", lockPath, "is not used", opened);
+    }
     if (m_fd >= 0) {
         while (::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
         }
@@ -97,54 +122,22 @@ void CacheSavedHive(const fs::path& path, Hive&& hive) {
 }
 
 bool SaveHive(const fs::path& path, const Hive& hive) {
-    if (hive.damaged) {
+    if (hive.damaged && platform::CheckReplaceable(path).ok()) {
         // Keep the unreadable original, so that a hand edit gone wrong can be repaired: the
-        // latest damaged file replaces an earlier copy (written beside it first, then renamed
-        // over it, so that a failed copy leaves the earlier one whole).
-        std::error_code ec;
-        const fs::path backup = path.string() + ".damaged";
-        const fs::path partial = backup.string() + ".tmp";
-        if (fs::copy_file(path, partial, fs::copy_options::overwrite_existing, ec)) {
-            fs::rename(partial, backup, ec);
-        }
-        if (ec) {
-            fs::remove(partial, ec);
+        // latest damaged file replaces an earlier copy (a failed copy leaves the earlier one
+        // whole).
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream original;
+        original << in.rdbuf();
+        if (in) {
+            platform::WriteWholeFile(path.string() + ".damaged", original.str(), 0600);
         }
     }
-    const std::string text = Serialize(hive);
-    const std::string tmp = path.string() + ".tmp";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return false;
+    const platform::FileOutcome saved = platform::WriteWholeFile(path, Serialize(hive), 0600);
+    if (saved.refused()) {
+        TellRefusal("the registry file", path.string(), "is not replaced", saved);
     }
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return saved.ok();
 }
 
 } // namespace registry

@@ -1,6 +1,7 @@
 #include "platform/base/RegistryWatch.h"
 
 #include "platform/base/RegistryFile.h"
+#include "platform/base/SafeFile.h"
 #include "platform/base/WideChar.h"
 
 #include <cerrno>
@@ -62,8 +63,7 @@ namespace {
 class HiveWatch {
 public:
     explicit HiveWatch(const fs::path& hive) : m_name(hive.filename().string()) {
-        std::error_code ec;
-        fs::create_directories(hive.parent_path(), ec);
+        platform::MakeFolders(hive.parent_path());
         m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (m_fd >= 0) {
             inotify_add_watch(m_fd, hive.parent_path().c_str(),

@@ -20,7 +20,8 @@ std::optional<Bitmap> DecodeBmp(std::span<const BYTE> data);
 // memory (BMP), or null.
 HBITMAP LoadPictureFromMemory(const BYTE* data, size_t size);
 
-// Writes the bitmap as an opaque RGB PNG file; false on failure.
+// Writes the bitmap as an opaque RGB PNG file, whole (platform::WriteWholeFile: a link or another
+// account's file at the name is refused); false on failure.
 bool SaveBitmapAsPng(const Bitmap& bitmap, const std::filesystem::path& file);
 
 } // namespace gdi

@@ -1,10 +1,12 @@
 #include "platform/gdi/Picture.h"
 
+#include "platform/base/SafeFile.h"
 #include "platform/gdi/LoadedLibrary.h"
 
 #include <png.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace gdi {
@@ -14,7 +16,7 @@ namespace {
 // libpng is loaded when the first picture is saved (screenshots): the programs never need it
 // otherwise.
 struct PngCalls {
-    decltype(&::png_image_write_to_file) image_write_to_file;
+    decltype(&::png_image_write_to_memory) image_write_to_memory;
     decltype(&::png_image_free) image_free;
 };
 
@@ -22,7 +24,7 @@ const PngCalls* Png() {
     static const std::optional<PngCalls> calls = []() -> std::optional<PngCalls> {
         static auto* library = new LoadedLibrary("libpng16.so.16"); // kept for the process
         PngCalls c{};
-        if (!library->Find(c.image_write_to_file, "png_image_write_to_file") ||
+        if (!library->Find(c.image_write_to_memory, "png_image_write_to_memory") ||
             !library->Find(c.image_free, "png_image_free")) {
             return std::nullopt;
         }
@@ -54,10 +56,17 @@ bool SaveBitmapAsPng(const Bitmap& bitmap, const std::filesystem::path& file) {
     image.width = static_cast<png_uint_32>(bitmap.Width());
     image.height = static_cast<png_uint_32>(bitmap.Height());
     image.format = PNG_FORMAT_RGB;
-    const int ok = png->image_write_to_file(&image, file.c_str(), 0, rgb.data(),
-                                            static_cast<png_int_32>(w * 3), nullptr);
+    // Made in memory, then written whole as every saved file is (never through a link, never
+    // into another account's file).
+    const auto stride = static_cast<png_int_32>(w * 3);
+    png_alloc_size_t size = 0;
+    bool ok =
+        png->image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), stride, nullptr) != 0;
+    std::string bytes(ok ? size : 0, '\0');
+    ok = ok && png->image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), stride,
+                                          nullptr) != 0;
     png->image_free(&image);
-    return ok != 0;
+    return ok && platform::WriteWholeFile(file, std::string_view(bytes.data(), size)).ok();
 }
 
 } // namespace gdi

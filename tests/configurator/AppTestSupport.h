@@ -35,6 +35,8 @@ protected:
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "locks");
+        // The lock folder is the user's alone, or no lock is taken in it.
+        fs::permissions(m_dir / "locks", fs::perms::owner_all);
         fs::create_directories(m_dir / "program");
         ::setenv("BORVANTA_SERVICE_DB", (m_dir / "mouse.db").c_str(), 1);
         ::setenv("BORVANTA_REGISTRY", (m_dir / "registry.txt").c_str(), 1);

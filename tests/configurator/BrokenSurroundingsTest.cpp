@@ -108,6 +108,25 @@ TEST_F(BrokenSurroundingsTest, ALockFolderThatCannotBeUsedIsToldAndTheProgramEnd
     // Nothing else was started.
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(app.mainWindowResult, -1);
+
+    // A folder that other accounts may use, as one another account made first would be, and
+    // a link in the folder's place (even to the user's own lock folder) are refused alike.
+    const std::filesystem::path open = m_dir / "locks-open";
+    std::filesystem::create_directory(open);
+    std::filesystem::permissions(open, std::filesystem::perms::all);
+    std::filesystem::create_directory_symlink(m_dir / "locks", m_dir / "locks-link");
+    EXPECT_EQ(DescribeLockFolderProblem(m_dir / "locks-link"), "it is a symbolic link");
+    ::setenv("BORVANTA_LOCK_DIR", open.c_str(), 1);
+    told.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({AnswerMessageBox()}), 1);
+    const std::string openErrors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(openErrors.find("the lock folder \"" + open.string() +
+                              "\" cannot be used: other accounts may use it (mode 0777)"),
+              std::string::npos)
+        << openErrors;
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(open));
 }
 
 TEST_F(BrokenSurroundingsTest, AMainSkinThatCannotBeReadIsToldAndTheProgramEndsWithAnError) {

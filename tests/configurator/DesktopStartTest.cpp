@@ -86,6 +86,8 @@ TEST(DesktopStart, WithoutAUsableDisplayTheConfiguratorSaysWhyAndEnds) {
         fs::temp_directory_path() / ("borvanta-desktop-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "locks");
+    // The lock folder is the user's alone, or no lock is taken in it.
+    fs::permissions(dir / "locks", fs::perms::owner_all);
 
     const Outcome unset = RunConfigurator(nullptr, dir);
     EXPECT_EQ(unset.exitCode, 1);
@@ -117,6 +119,8 @@ TEST(DesktopStart, AScreenshotOnTheInMemoryDisplayLeavesNoTrayCompanionBehind) {
         fs::temp_directory_path() / ("borvanta-screenshot-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "locks");
+    // The lock folder is the user's alone, or no lock is taken in it.
+    fs::permissions(dir / "locks", fs::perms::owner_all);
     fs::create_directories(dir / "install");
     // The install folder holds a stand-in tray companion that notes that it was started.
     const fs::path marker = dir / "tray-started";

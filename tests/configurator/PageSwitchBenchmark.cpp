@@ -47,6 +47,8 @@ std::filesystem::path PrepareFolders() {
         fs::temp_directory_path() / ("borvanta-bench-pages-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "locks");
+    // The lock folder is the user's alone, or no lock is taken in it.
+    fs::permissions(dir / "locks", fs::perms::owner_all);
     const fs::path program = dir / "program";
     fs::create_directories(program);
     for (const char* folder : {"xml", "skins", "fonts", "lang"}) {

@@ -1,8 +1,10 @@
 #include "PageTestSupport.h"
+#include "configurator/BorvantaWarningDlg.h"
 #include "configurator/ProfileRowCommands.h"
 #include "device/DeviceServiceApi.h"
 #include "gui/BitmapBtn.h"
 #include "gui/FontItem.h"
+#include "gui/LangTable.h"
 #include "gui/TextItem.h"
 #include "gui/WidgetMessages.h"
 #include "gui/XListCtrl.h"
@@ -16,6 +18,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -319,6 +322,50 @@ TEST_F(ProfilesPageTest, ExportAndImportGoThroughTheFileDialogAndRefuseBadFiles)
     CBorvantaConfig mouse;
     ReadMouse(mouse);
     EXPECT_EQ(mouse.GetProfileCount(), 2);
+}
+
+TEST_F(ProfilesPageTest, AnExportIntoASharedFolderWritesThroughNoLinkAndSaysItWasRefused) {
+    namespace fs = std::filesystem;
+    // A folder every account may write, as the temporary folder is, where another account
+    // planted links to the user's file at the name chosen and at the name earlier versions
+    // wrote first.
+    const fs::path shared = m_dir / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const fs::path victim = m_dir / "bashrc";
+    std::ofstream(victim) << "export PATH\n";
+    fs::create_symlink(victim, shared / "prof.qmp");
+    fs::create_symlink(victim, shared / "prof.qmp.part");
+    platform::SetFileChooser([&](const OPENFILENAMEW&, std::u16string& path) {
+        path = FromNativePath(shared / "prof.qmp").GetString();
+        return TRUE;
+    });
+    std::u16string skin;
+    std::u16string message;
+    Run({OnMain([](CBorvantaAppDlg& d) { PostItemCommand(d, BUTTON_MANAGEPROFILES); }),
+         WaitMain([](CBorvantaAppDlg& d) { return d.GetCurrentPage() == &d.profilesPage; }),
+         OnMain([](CBorvantaAppDlg& d) { PostPageCommand(d, BUTTON_EXPORTPROFILE); }),
+         OnPopup([&](HWND dialog) {
+             auto* popup = dynamic_cast<CGUIPanel*>(CWnd::FromHandlePermanent(dialog));
+             ASSERT_NE(popup, nullptr);
+             skin = popup->skinFile.str();
+             const auto* text = dynamic_cast<const CTextItem*>(
+                 FindGUIItemById(popup->items, TEXT_WARNDLG_MESSAGE));
+             ASSERT_NE(text, nullptr);
+             message = text->GetText().str();
+             EndDialog(dialog, IDOK);
+         }),
+         OnMain([](CBorvantaAppDlg& d) { PostMessageW(d.GetSafeHwnd(), WM_CLOSE, 0, 0); })});
+    EXPECT_EQ(stepsDone, 5u);
+    EXPECT_EQ(skin, u"ProfileFileFailedPopup.xml");
+    EXPECT_EQ(message, TranslateText(u"$FileRefusedMessage").str());
+    std::ifstream in(victim);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), "export PATH\n");
+    EXPECT_TRUE(fs::is_symlink(shared / "prof.qmp"));
+    EXPECT_TRUE(fs::is_symlink(shared / "prof.qmp.part"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 2);
 }
 
 TEST_F(ProfilesPageTest, TheNameDisplaySwitchIsOneSettingForEveryProfile) {

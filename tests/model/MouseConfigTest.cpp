@@ -301,11 +301,12 @@ TEST(MouseConfigTest, ProfileListLookupsAndActiveProfile) {
     ASSERT_NE(config.AddProfile(u"Two\rLines"), nullptr);
     EXPECT_EQ(config.GetProfileCount(), 4);
     CString fileName;
-    const auto folder = std::filesystem::temp_directory_path() / "two_lines_profile";
-    std::filesystem::create_directories(folder);
-    EXPECT_FALSE(twoLines->SaveToFile(fileName, FromUtf8(folder.string() + "/").c_str(), u"ini"));
-    EXPECT_TRUE(std::filesystem::is_empty(folder));
-    std::filesystem::remove_all(folder);
+    {
+        const TempFolder folder;
+        EXPECT_FALSE(twoLines->SaveToFile(
+            fileName, FromUtf8(folder.Native().string() + "/").c_str(), u"ini"));
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Native()));
+    }
     config.DeleteProfile(config.GetProfile(3));
     config.DeleteProfile(twoLines);
     EXPECT_EQ(config.GetProfileCount(), 2);

@@ -345,6 +345,10 @@ protected:
             heading({u"$ImportProfile"});
         } else if (file == "ProfileFileFailedPopup.xml") {
             heading({u"$ExportFailedHeading", u"$ImportFailedHeading"});
+            // An export refused for what stands at the name says so in place of the message.
+            if (auto* text = dynamic_cast<CTextItem*>(item(u"TEXT_WARNDLG_MESSAGE"))) {
+                collector.AddLabel(*text, TranslateText(u"$FileRefusedMessage"));
+            }
         } else if (file == "MouseStatePopup.xml") {
             heading({u"$MouseStateDamaged", u"$MouseStateReadOnly", u"$MouseStateNewer"});
         } else if (file == "PreviewPopup.xml") {

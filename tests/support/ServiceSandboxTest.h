@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -21,11 +22,15 @@ protected:
     explicit ServiceSandboxTest(const char* folderPrefix) : m_folderPrefix(folderPrefix) {}
 
     void SetUp() override {
-        m_dir = std::filesystem::temp_directory_path() /
-                (m_folderPrefix + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
+        // Made new under a name no other process chose (mode 700).
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_'); // a parameterised test's name
+        std::string pattern =
+            (std::filesystem::temp_directory_path() /
+             (m_folderPrefix + std::to_string(::getpid()) + "-" + name + "-XXXXXX"))
+                .string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << pattern;
+        m_dir = pattern;
         ::setenv("BORVANTA_SERVICE_DB", (m_dir / "mouse.db").c_str(), 1);
         ::setenv("BORVANTA_REGISTRY", (m_dir / "registry.txt").c_str(), 1);
         m_objects = ComObjectBase::LiveObjects();

@@ -235,7 +235,7 @@ TEST_F(TrayDialogTest, ALockFolderThatCannotHoldTheGuardIsToldAndTheTrayEndsWith
     EXPECT_EQ(app.m_pMainWnd, nullptr);
     EXPECT_TRUE(platform::GetTrayIcons().empty());
     EXPECT_NE(errors.find("BorvantaSysTray: the lock folder \"" + folder.string() +
-                          "\" cannot be used: it cannot be made"),
+                          "\" cannot be used: it is not a folder"),
               std::string::npos)
         << errors;
     ASSERT_EQ(told.size(), 1u);

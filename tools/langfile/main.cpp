@@ -1,6 +1,7 @@
 // langfile <source.txt> <target.txt>: writes the UTF-8 language text file as the UTF-16LE,
-// CR LF file that the programs read. The target is written beside itself first and renamed
-// into place, so a failed run never leaves a half-written file behind.
+// CR LF file that the programs read. The target is written whole (platform::WriteWholeFile), so
+// a failed run never leaves a half-written file behind.
+#include "platform/base/SafeFile.h"
 #include "tools/langfile/LangFileText.h"
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -30,22 +32,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", source.string().c_str(), result.error.c_str());
         return 1;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(target.parent_path(), ec);
-    std::filesystem::path temporary = target;
-    temporary += ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(result.bytes.data(), static_cast<std::streamsize>(result.bytes.size()));
-        if (!out.flush()) {
-            std::fprintf(stderr, "%s: cannot write\n", temporary.string().c_str());
-            return 1;
-        }
-    }
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) {
-        std::fprintf(stderr, "%s: %s\n", target.string().c_str(), ec.message().c_str());
-        std::filesystem::remove(temporary, ec);
+    platform::MakeFolders(target.parent_path());
+    const platform::FileOutcome written = platform::WriteWholeFile(
+        target, std::string_view(result.bytes.data(), result.bytes.size()));
+    if (!written.ok()) {
+        std::fprintf(stderr, "%s: %s\n", target.string().c_str(),
+                     platform::DescribeFileOutcome(written).c_str());
         return 1;
     }
     return 0;

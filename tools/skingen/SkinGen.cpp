@@ -581,8 +581,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path folder = argv[1];
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    platform::MakeFolders(folder);
     struct Output {
         const char* name;
         std::function<Image()> draw;

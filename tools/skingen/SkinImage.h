@@ -2,11 +2,12 @@
 // The pictures the skin generator draws: colours, an image of them that is written as a
 // 24-bit BMP file, and the shapes several drawings share.
 
+#include "platform/base/SafeFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -84,9 +85,7 @@ public:
             }
             out.append(static_cast<size_t>(rowBytes - written), '\0');
         }
-        std::ofstream stream(file, std::ios::binary);
-        stream.write(out.data(), static_cast<std::streamsize>(out.size()));
-        return static_cast<bool>(stream);
+        return platform::WriteWholeFile(file, out).ok();
     }
 
 private:

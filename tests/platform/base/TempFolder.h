@@ -1,10 +1,12 @@
 #pragma once
-// A fresh, empty temporary folder for one test, removed with everything in it afterwards.
+// A fresh, empty temporary folder for one test (made new with a name no other process chose,
+// mode 700), removed with everything in it afterwards.
 
 #include "platform/base/CString.h"
 #include "platform/base/Path.h"
 
-#include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -12,12 +14,14 @@
 class TempFolder {
 public:
     TempFolder() {
-        static std::atomic<int> counter{0};
-        m_path = std::filesystem::temp_directory_path() /
-                 ("borvanta-test-" + std::to_string(::getpid()) + "-" +
-                  std::to_string(counter.fetch_add(1)));
-        std::filesystem::remove_all(m_path);
-        std::filesystem::create_directories(m_path);
+        std::string pattern = (std::filesystem::temp_directory_path() /
+                               ("borvanta-test-" + std::to_string(::getpid()) + "-XXXXXX"))
+                                  .string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::filesystem::filesystem_error(
+                "no temporary folder", pattern, std::error_code(errno, std::generic_category()));
+        }
+        m_path = pattern;
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;

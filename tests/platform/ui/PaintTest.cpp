@@ -4,6 +4,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Module.h"
 #include "platform/ui/WinUser.h"
+#include "tests/platform/base/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -275,15 +276,14 @@ TEST_F(PaintTest, ScreenshotsAreWritten) {
     Recorder::Get().SetPendingHandler(FillWith(RGB(10, 20, 30)));
     HWND w = Keep(CreateTestWindow(WS_POPUP | WS_VISIBLE, 5, 5, 20, 10));
     platform::PumpUntilIdle();
-    const auto dir = std::filesystem::temp_directory_path() / "platform_ui_paint_test";
-    std::filesystem::create_directories(dir);
+    const TempFolder folder;
+    const auto& dir = folder.Native();
     EXPECT_TRUE(m_display.SaveScreenshot(dir / "screen.png"));
     EXPECT_TRUE(m_display.SaveWindowScreenshot(w, dir / "window.png"));
     EXPECT_GT(std::filesystem::file_size(dir / "screen.png"), 0u);
     gdi::Bitmap shot = m_display.CaptureWindow(w);
     EXPECT_EQ(shot.Width(), 20);
     EXPECT_EQ(shot.GetColor(0, 0), RGB(10, 20, 30));
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(PaintTest, RedrawWindowAndInvalidateRgn) {
