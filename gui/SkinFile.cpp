@@ -258,6 +258,19 @@ bool LoadSkinFile(CGUIItemList& list, const WCHAR* fileName, CWnd* parent, CStri
     return loaded;
 }
 
+bool LoadSkinFile(CGUIItemList& list, const WCHAR* fileName, CWnd* parent,
+                  std::vector<CString>& failedFiles) {
+    const CString path = SkinFilePath(fileName);
+    const SkinReadFailures failures;
+    bool wholeFrame = false;
+    const bool loaded = LoadSkinFrameAndItems(path, list, parent, wholeFrame);
+    failedFiles = failures.Files();
+    if (!wholeFrame && failedFiles.empty()) {
+        failedFiles.push_back(path);
+    }
+    return loaded;
+}
+
 bool LoadSkinPanel(const WCHAR* path, CGUIItemList& list, CWnd* parent) {
     bool wholeFrame = false;
     return LoadSkinFrameAndItems(path, list, parent, wholeFrame);

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // What a creator is given for one item element.
 struct SkinElementContext {
@@ -39,6 +40,11 @@ bool LoadSkinFile(CGUIItemList& list, const WCHAR* fileName, CWnd* parent);
 // picture the skin names that could not be read (its BACKGROUND or MASK included); empty when
 // nothing failed. The path is the one the file was looked for at.
 bool LoadSkinFile(CGUIItemList& list, const WCHAR* fileName, CWnd* parent, CString& failedFile);
+// The same, telling every file that failed, each once: each picture and language text file
+// the skin names that could not be read, in the order met, or else the skin file itself when
+// it cannot be read or holds no whole frame. Empty when nothing failed.
+bool LoadSkinFile(CGUIItemList& list, const WCHAR* fileName, CWnd* parent,
+                  std::vector<CString>& failedFiles);
 // Starts reading a skin file's panel pictures (its BACKGROUND and MASK, the largest of a skin)
 // on helper threads (SkinResourceCache::LoadPictureAhead), for a window whose skin it is that
 // will be made a moment later: loading that skin then finds them in the resource cache.

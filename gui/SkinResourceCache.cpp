@@ -78,6 +78,8 @@ void SkinResource::Load() {
     case SKINRES_LANGFILE:
         if (ReadFileBytes(path, m_data, kMaxLanguageFileBytes)) {
             size = ClampSize(m_data.size());
+        } else {
+            unread = true;
         }
         break;
     default:
@@ -144,11 +146,13 @@ namespace {
 
 thread_local SkinReadFailures* t_readFailures = nullptr;
 
-// A picture asked for by a key that gave nothing is noted with the current recorder.
+// A picture asked for by a key that gave nothing, or a language file that could not be read,
+// is noted with the current recorder.
 SkinResource* Noted(SkinResource* entry) {
     const bool picture = entry->kind == SKINRES_PICTURE || entry->kind == SKINRES_BITMAP;
-    if (picture && entry->GetBitmap() == nullptr && !entry->name.IsEmpty() &&
-        t_readFailures != nullptr) {
+    const bool failed = (picture && entry->GetBitmap() == nullptr) ||
+                        (entry->kind == SKINRES_LANGFILE && entry->unread);
+    if (failed && !entry->name.IsEmpty() && t_readFailures != nullptr) {
         t_readFailures->Note(entry->path);
     }
     return entry;

@@ -46,6 +46,9 @@ public:
     int kind = -1;
     // Kinds 1 and 4: the file's size in bytes; kind 5: the number of bytes read.
     int size = 0;
+    // Kind 5: the file could not be read (missing, a folder, unreadable, too large); an empty
+    // file is read, and holds nothing.
+    bool unread = false;
 
 private:
     void Load();
@@ -86,9 +89,10 @@ private:
 };
 
 // While one lives on a thread, every picture (kinds 0 and 1) asked of the cache on that
-// thread whose file could not be read (missing, empty, a folder, damaged, too large) is noted
-// in it, each file once, in the order asked: the skin loader tells by it which file of a skin
-// failed. Recorders nest; the innermost one takes the notes.
+// thread whose file could not be read (missing, empty, a folder, damaged, too large), and
+// every language text file (kind 5) that could not be read, is noted in it, each file once,
+// in the order asked: the skin loader tells by it which file of a skin failed. Recorders
+// nest; the innermost one takes the notes.
 class SkinReadFailures {
 public:
     SkinReadFailures();

@@ -26,16 +26,18 @@ int InstallShellHook(HWND hwnd) {
     }
     std::lock_guard lock(g_mutex);
     Remove(g_cookie);
-    g_cookie = platform::AddActiveWindowListener([hwnd](HWND activated) {
-        if (!IsWindow(hwnd)) {
-            // The window is gone: nothing is posted to a dead (or reused) handle again.
-            std::lock_guard inner(g_mutex);
-            Remove(g_cookie);
-            g_cookie = 0;
-            return;
-        }
-        PostMessageW(hwnd, WM_SHELLHOOK_ACTIVATE, reinterpret_cast<WPARAM>(activated), 0);
-    });
+    g_cookie = platform::AddActiveWindowListener(
+        [hwnd](HWND activated) {
+            if (!IsWindow(hwnd)) {
+                // The window is gone: nothing is posted to a dead (or reused) handle again.
+                std::lock_guard inner(g_mutex);
+                Remove(g_cookie);
+                g_cookie = 0;
+                return;
+            }
+            PostMessageW(hwnd, WM_SHELLHOOK_ACTIVATE, reinterpret_cast<WPARAM>(activated), 0);
+        },
+        /*tellCurrent=*/true);
     return 1;
 }
 

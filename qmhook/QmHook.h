@@ -11,8 +11,10 @@
 
 inline constexpr UINT WM_SHELLHOOK_ACTIVATE = 0x046C;
 
-// Starts posting to hwnd (a later call moves the hook to the new window). Returns 1, or 0
-// for a window that is not one. The hook stops by itself once the window is gone.
+// Starts posting to hwnd (a later call moves the hook to the new window): first the window
+// active at the desktop now, where the desktop keeps one (X11's window manager), then every
+// change. Returns 1, or 0 for a window that is not one. The hook stops by itself once the
+// window is gone.
 int InstallShellHook(HWND hwnd);
 // Stops posting. Returns 1 when a hook was installed, else 0.
 int UninstallShellHook();

@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -64,8 +66,18 @@ CBorvantaSysTrayDlg::CBorvantaSysTrayDlg(CWnd* parent)
     RegisterTrayDialogTemplates();
     // The icons are image files of the skin: the program folder is known first.
     GetModuleFolder();
-    m_hIcon = LoadTrayIcon(IDR_MAINFRAME);
-    m_hTrayIcon = LoadTrayIcon(IDI_TRAYICON);
+    // An icon whose file cannot be loaded is a plain tile; the file is named on standard
+    // error.
+    const auto loadIcon = [](UINT id) {
+        CString unloaded;
+        HICON icon = LoadTrayIcon(id, &unloaded);
+        if (!unloaded.IsEmpty()) {
+            TellUnloadedSkinFile(unloaded);
+        }
+        return icon;
+    };
+    m_hIcon = loadIcon(IDR_MAINFRAME);
+    m_hTrayIcon = loadIcon(IDI_TRAYICON);
     // The store's watchers are armed before the profiles are read, so that no change made
     // from here on is missed. Without the rights to the store there are none: profile changes
     // then arrive through the service's events only.
@@ -121,6 +133,10 @@ BOOL CBorvantaSysTrayDlg::OnInitDialog() {
     m_pOsd = std::make_unique<COsdDisplay>(AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr);
     m_pOsd->SetMaxLevel(OSD_DEFAULT_MAX_LEVEL);
     if (FAILED(m_pOsd->CreateOsdWindows())) {
+        // The tray goes on without it: switches and sensitivity changes show nothing.
+        std::fputs("BorvantaSysTray: the on-screen display cannot be made; profile switches and "
+                   "sensitivity changes are not shown\n",
+                   stderr);
         m_pOsd.reset();
     }
 
@@ -523,11 +539,19 @@ void CBorvantaSysTrayDlg::FollowActiveProfile() {
 }
 
 void CBorvantaSysTrayDlg::LoadLanguage() {
-    LoadTrayLanguage(m_languageItems);
+    // The files that cannot be loaded are named, and the tray starts without them: their
+    // texts are English.
+    const std::vector<CString> unloaded = LoadTrayLanguage(m_languageItems);
+    for (const CString& file : unloaded) {
+        TellUnloadedSkinFile(file);
+    }
     // A language file that lacks texts shows English in their place. The configurator, which
     // starts this program, tells the user in a message of its own; alone, this program does.
-    ReportLanguageFileDamage("BorvantaSysTray", CheckCurrentLanguageFile(),
-                             !IsConfiguratorRunning());
+    // A file that could not be read at all was named already.
+    const LanguageFileDamage damage = CheckCurrentLanguageFile();
+    if (std::find(unloaded.begin(), unloaded.end(), damage.file) == unloaded.end()) {
+        ReportLanguageFileDamage("BorvantaSysTray", damage, !IsConfiguratorRunning());
+    }
 }
 
 void CBorvantaSysTrayDlg::GetModuleFolder() {

@@ -5,7 +5,7 @@
 #include "platform/ui/StringTable.h"
 #include "tray/TrayResources.h"
 
-HICON LoadTrayIcon(UINT id) {
+HICON LoadTrayIcon(UINT id, CString* unloadedFile) {
     const WCHAR* file = nullptr;
     if (id == IDI_TRAYICON) {
         file = u"TrayIcon.bmp";
@@ -17,7 +17,12 @@ HICON LoadTrayIcon(UINT id) {
     // The icon resource is the skin's image file (magenta is transparent).
     const CString path = CString(ExeFolder) + u"skins\\" + file;
     platform::RegisterIconFile(id, std::u16string(path.view()));
-    return LoadIconW(nullptr, MAKEINTRESOURCEW(static_cast<WORD>(id)));
+    HICON icon = LoadIconW(nullptr, MAKEINTRESOURCEW(static_cast<WORD>(id)));
+    gdi::Bitmap pixels(0, 0);
+    if (unloadedFile != nullptr && !platform::GetIconImage(icon, pixels)) {
+        *unloadedFile = path;
+    }
+    return icon;
 }
 
 void DestroyTrayIcon(HICON& icon) {

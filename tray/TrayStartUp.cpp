@@ -4,7 +4,10 @@
 #include "gui/SkinFile.h"
 #include "gui/WidgetMessages.h"
 #include "model/NameTables.h"
+#include "platform/base/Path.h"
 #include "tray/ProcessHelpers.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -28,9 +31,10 @@ void RegisterTrayMessages() {
     RegisterWidgetMessages();
 }
 
-void LoadTrayLanguage(CGUIItemList& items) {
+std::vector<CString> LoadTrayLanguage(CGUIItemList& items) {
     InitNameTables();
-    LoadSkinFile(items, u"Language.xml", nullptr);
+    std::vector<CString> unloaded;
+    LoadSkinFile(items, u"Language.xml", nullptr, unloaded);
     LONG id = kLanguageDefault;
     CString setting;
     if (ReadLanguageSetting(setting)) {
@@ -45,4 +49,10 @@ void LoadTrayLanguage(CGUIItemList& items) {
     if (found != LanguageTableMap.end() && found->second) {
         CurrentLangTable = found->second;
     }
+    return unloaded;
+}
+
+void TellUnloadedSkinFile(const CString& path) {
+    std::fprintf(stderr, "BorvantaSysTray: the skin file \"%s\" cannot be loaded\n",
+                 ToNativePath(path).string().c_str());
 }

@@ -255,13 +255,21 @@ platform::ShellBackend* platform::GetShellBackend() {
     return g_backend.load();
 }
 
-int platform::AddActiveWindowListener(ActiveWindowListener listener) {
-    if (ShellBackend* backend = g_backend.load()) {
+int platform::AddActiveWindowListener(ActiveWindowListener listener, bool tellCurrent) {
+    ShellBackend* backend = g_backend.load();
+    if (backend) {
         backend->WaitUntilListening();
     }
-    std::lock_guard lock(ListenerMutex());
-    const int cookie = g_nextListener++;
-    Listeners()[cookie] = std::move(listener);
+    int cookie = 0;
+    {
+        std::lock_guard lock(ListenerMutex());
+        cookie = g_nextListener++;
+        Listeners()[cookie] = std::move(listener);
+    }
+    // Asked once the listener is there: a change after this reaches it after the answer.
+    if (tellCurrent && backend) {
+        backend->TellActiveWindow(cookie);
+    }
     return cookie;
 }
 
@@ -286,6 +294,19 @@ void platform::NotifyActiveWindowChanged(HWND activated, bool fromDesktop) {
     for (const auto& listener : listeners) {
         listener(activated);
     }
+}
+
+void platform::NotifyActiveWindowListener(int cookie, HWND activated) {
+    ActiveWindowListener listener;
+    {
+        std::lock_guard lock(ListenerMutex());
+        const auto found = Listeners().find(cookie);
+        if (found == Listeners().end()) {
+            return;
+        }
+        listener = found->second;
+    }
+    listener(activated);
 }
 
 HWND platform::ForeignWindowHandle(unsigned long nativeWindow) {

@@ -45,6 +45,10 @@ public:
     // Returns once the backend hears the desktop (a backend that connects beside the program's
     // start waits for that), so that an active-window listener added now misses no change.
     virtual void WaitUntilListening() {}
+    // Tells the listener of that cookie (NotifyActiveWindowListener) which window is active at
+    // the desktop now, on the thread that reports the desktop's changes and in order with
+    // them; nothing where the desktop keeps no active window.
+    virtual void TellActiveWindow(int /*cookie*/) {}
 };
 
 // The installed backend (null: none, as on the headless display).
@@ -54,12 +58,18 @@ ShellBackend* GetShellBackend();
 // ---- the active window -------------------------------------------------------------------
 // Listeners hear of every change of the desktop's active top-level window (on any thread;
 // they must not block). The window may be another program's (see ForeignWindow below).
+// With tellCurrent the listener hears first, where a backend reports the desktop's active
+// window, which window is active when it is added (a program that starts listening while
+// another program's window is in front learns of it, and of no change twice out of order).
 using ActiveWindowListener = std::function<void(HWND activated)>;
-int AddActiveWindowListener(ActiveWindowListener listener);
+int AddActiveWindowListener(ActiveWindowListener listener, bool tellCurrent = false);
 void RemoveActiveWindowListener(int cookie);
 // Called by the window manager on activation (fromDesktop false) and by a backend that
 // reports the desktop's active window (fromDesktop true).
 void NotifyActiveWindowChanged(HWND activated, bool fromDesktop);
+// Called by a backend that reports the desktop's active window: tells one listener
+// (TellActiveWindow); nothing when it was removed.
+void NotifyActiveWindowListener(int cookie, HWND activated);
 
 // Handles for other programs' windows: they are no windows of ours (IsWindow is FALSE), but
 // GetWindowThreadProcessId answers their process through the backend.

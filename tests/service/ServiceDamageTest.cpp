@@ -4,6 +4,7 @@
 #include "ServiceTestSupport.h"
 #include "platform/base/Registry.h"
 #include "service/Store.h"
+#include "tests/support/AnotherUser.h"
 
 #include <sqlite3.h>
 
@@ -111,32 +112,43 @@ TEST_F(ServiceTest, AnotherProgramsDatabaseOrAnUnreadableFileIsToldAndLeftUntouc
     EXPECT_FALSE(std::filesystem::exists(db.string() + "-wal"));
 
     // A file that may not be read. The superuser may read any file, so there the check runs
-    // as an ordinary user (nobody) in a child process.
-    std::filesystem::remove(db);
-    { ServiceMouse m; }
-    std::filesystem::permissions(db, std::filesystem::perms::none);
-    if (::geteuid() != 0) {
-        EXPECT_EQ(service::Store::Get(&why), nullptr);
-        EXPECT_EQ(why, service::StoreOpenError::Unreadable);
-    } else {
-        std::filesystem::permissions(m_dir, std::filesystem::perms::all);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
-                ::_exit(100);
-            }
-            execl(SERVICE_TEST_HELPER, SERVICE_TEST_HELPER, "open-error", nullptr);
-            ::_exit(101);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(service::StoreOpenError::Unreadable));
-    }
+    // as an ordinary user (nobody) in a child process, on a mouse in a folder that user can
+    // enter (the test's own folder may lie where it cannot).
     EXPECT_EQ(service::DescribeStoreOpenError(service::StoreOpenError::Unreadable),
               std::string("the file cannot be read (no permission)"));
-    std::filesystem::permissions(db, std::filesystem::perms::owner_all);
+    std::filesystem::remove(db);
+    if (::geteuid() != 0) {
+        { ServiceMouse m; }
+        std::filesystem::permissions(db, std::filesystem::perms::none);
+        EXPECT_EQ(service::Store::Get(&why), nullptr);
+        EXPECT_EQ(why, service::StoreOpenError::Unreadable);
+        std::filesystem::permissions(db, std::filesystem::perms::owner_all);
+        return;
+    }
+    constexpr uid_t kNobody = 65534;
+    testsupport::FolderForAnotherUser shared(kNobody, "borvanta-svc-nobody-");
+    const std::filesystem::path helper = shared.CopyProgram(SERVICE_TEST_HELPER);
+    if (helper.empty()) {
+        GTEST_SKIP() << "the unreadable file as another user: " << shared.Problem();
+    }
+    const std::filesystem::path sharedDb = shared.Path() / "mouse.db";
+    ::setenv("BORVANTA_SERVICE_DB", sharedDb.c_str(), 1);
+    { ServiceMouse m; }
+    std::filesystem::permissions(sharedDb, std::filesystem::perms::none);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!testsupport::BecomeUser(kNobody)) {
+            ::_exit(100);
+        }
+        execl(helper.c_str(), helper.c_str(), "open-error", nullptr);
+        ::_exit(101);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::setenv("BORVANTA_SERVICE_DB", db.c_str(), 1);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(service::StoreOpenError::Unreadable));
 }
 
 namespace {
@@ -157,7 +169,7 @@ int RunAsUnknownUser(const std::vector<std::string>& args, const std::filesystem
         ::unsetenv("XDG_DATA_HOME");
         ::unsetenv("BORVANTA_SERVICE_DB");
         ::unsetenv("BORVANTA_REGISTRY");
-        if (::chdir(folder.c_str()) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) {
+        if (::chdir(folder.c_str()) != 0 || !testsupport::BecomeUser(uid)) {
             ::_exit(100);
         }
         std::vector<char*> argv;
@@ -209,20 +221,22 @@ TEST_F(ServiceTest, WithoutAHomeFolderTheUserDatabaseNamesItAndWithoutEitherTheM
 
     // A user the user database does not know, without HOME: mousectl says the mouse has no
     // place and ends with 1, and makes nothing in the folder it was started from. Only the
-    // superuser can start a process as such a user.
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "running as another user needs the superuser";
-    }
+    // superuser can start a process as such a user; it runs a copy of mousectl that the user
+    // can reach.
     uid_t unknown = 54321;
     while (::getpwuid(unknown) != nullptr) {
         ++unknown;
     }
-    const std::filesystem::path folder = m_dir / "started-here";
+    testsupport::FolderForAnotherUser shared(unknown, "borvanta-svc-unknown-");
+    const std::filesystem::path mousectl = shared.CopyProgram(BORVANTA_MOUSECTL);
+    if (mousectl.empty()) {
+        GTEST_SKIP() << "mousectl as a user without a home folder: " << shared.Problem();
+    }
+    const std::filesystem::path folder = shared.Path() / "started-here";
     std::filesystem::create_directories(folder);
-    std::filesystem::permissions(m_dir, std::filesystem::perms::all);
     std::filesystem::permissions(folder, std::filesystem::perms::all);
     std::string errors;
-    EXPECT_EQ(RunAsUnknownUser({BORVANTA_MOUSECTL, "show"}, folder, unknown, errors), 1);
+    EXPECT_EQ(RunAsUnknownUser({mousectl.string(), "show"}, folder, unknown, errors), 1);
     EXPECT_NE(errors.find("mousectl: the mouse cannot be kept"), std::string::npos) << errors;
     EXPECT_NE(errors.find("HOME"), std::string::npos) << errors;
     EXPECT_TRUE(std::filesystem::is_empty(folder));

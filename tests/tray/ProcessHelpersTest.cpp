@@ -5,6 +5,7 @@
 #include "platform/base/Registry.h"
 #include "platform/base/ToolHelp.h"
 #include "platform/base/WideChar.h"
+#include "tests/support/AnotherUser.h"
 
 #include <gtest/gtest.h>
 
@@ -194,8 +195,8 @@ bool OtherConfiguratorRuns(DWORD ours) {
     return found;
 }
 
-// A copy of a long-sleeping program under the configurator's name, shown on another display
-// or run by another user (uid); ended with the test.
+// A copy of a long-sleeping program under the configurator's name in folder, shown on
+// another display or run by another user (uid); ended with the test. 0 when it did not start.
 pid_t StartForeignConfigurator(const fs::path& folder, const char* display, uid_t uid) {
     const fs::path program = folder / "Borvanta5600";
     fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
@@ -203,7 +204,7 @@ pid_t StartForeignConfigurator(const fs::path& folder, const char* display, uid_
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("DISPLAY", display, 1);
-        if (uid != getuid() && setuid(uid) != 0) {
+        if (uid != getuid() && !testsupport::BecomeUser(uid)) {
             _exit(127);
         }
         execl(program.c_str(), "Borvanta5600", "60", static_cast<char*>(nullptr));
@@ -215,7 +216,10 @@ pid_t StartForeignConfigurator(const fs::path& folder, const char* display, uid_
         std::string name;
         std::getline(comm, name);
         if (name == "Borvanta5600") {
-            break;
+            return pid;
+        }
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            return 0;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -234,17 +238,25 @@ TEST_F(ProcessHelpersTest, OnlyAConfiguratorOfThisUserOnThisDisplayCounts) {
     EXPECT_FALSE(IsConfiguratorRunning());
     // The same user on another display.
     pid_t other = StartForeignConfigurator(m_dir, ":7342.0", getuid());
+    ASSERT_NE(other, 0);
     EXPECT_FALSE(IsConfiguratorRunning());
     StopForeign(other);
-    // Another user on this display (only root can start one).
-    if (getuid() == 0) {
-        other = StartForeignConfigurator(m_dir, ":7341", 65534);
-        EXPECT_FALSE(IsConfiguratorRunning());
-        StopForeign(other);
-    }
     // This user, this display (its screen named or not).
     other = StartForeignConfigurator(m_dir, ":7341.0", getuid());
+    ASSERT_NE(other, 0);
     EXPECT_TRUE(IsConfiguratorRunning());
+    StopForeign(other);
+    // Another user on this display: only the superuser can start one, from a folder that user
+    // can enter.
+    constexpr uid_t kNobody = 65534;
+    testsupport::FolderForAnotherUser shared(kNobody, "borvanta-pchelp-nobody-");
+    if (!shared.Problem().empty()) {
+        ::unsetenv("DISPLAY");
+        GTEST_SKIP() << "a configurator of another user: " << shared.Problem();
+    }
+    other = StartForeignConfigurator(shared.Path(), ":7341", kNobody);
+    ASSERT_NE(other, 0) << "the other user's configurator did not start";
+    EXPECT_FALSE(IsConfiguratorRunning());
     StopForeign(other);
     ::unsetenv("DISPLAY");
 }

@@ -6,6 +6,7 @@
 #include "TrayTestSupport.h"
 
 #include "gui/LangTable.h"
+#include "gui/SkinResourceCache.h"
 #include "platform/base/Mutex.h"
 #include "platform/base/Path.h"
 #include "platform/base/Process.h"
@@ -28,9 +29,12 @@
 #include "tray/TrayNotifyIcon.h"
 #include "tray/TrayResources.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -241,6 +245,73 @@ TEST_F(TrayDialogTest, ALockFolderThatCannotHoldTheGuardIsToldAndTheTrayEndsWith
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find(TranslateText(u"$TrayLockFolderFailed").str()), std::u16string::npos);
     EXPECT_NE(told[0].find(FromUtf8(folder.string())), std::u16string::npos);
+}
+
+TEST_F(TrayDialogTest, SkinFilesThatCannotBeReadAreNamedALineEachAndTheTrayStillStarts) {
+    // A copy of the skin in which files cannot be read by any user: folders stand in their
+    // place. The cache knows its files by name: it is emptied before and after.
+    namespace fs = std::filesystem;
+    const fs::path program = m_dir / "program";
+    fs::create_directories(program);
+    for (const char* folder : {"xml", "lang", "skins"}) {
+        fs::copy(fs::path(BORVANTA_PROGRAM_DIR) / folder, program / folder,
+                 fs::copy_options::recursive);
+    }
+    std::vector<fs::path> unreadable = {
+        program / "skins" / "AppIcon.bmp", program / "skins" / "TrayIcon.bmp",
+        program / "lang" / "English.txt", program / "lang" / "German.txt"};
+    for (const fs::path& file : unreadable) {
+        fs::remove(file);
+        fs::create_directory(file);
+    }
+    struct Restore {
+        std::function<void()> undo;
+        ~Restore() { undo(); }
+    } restore{[this] {
+        Close();
+        platform::PumpUntilIdle();
+        SkinResourceCache::Clear();
+        SetExeFolder(BORVANTA_PROGRAM_DIR);
+    }};
+    SetExeFolder(program);
+    const auto startAndCheck = [&] {
+        SkinResourceCache::Clear();
+        testing::internal::CaptureStderr();
+        Open();
+        const std::string told = testing::internal::GetCapturedStderr();
+        // One line for each file, naming it; nothing else.
+        std::vector<std::string> lines;
+        std::istringstream text(told);
+        for (std::string line; std::getline(text, line);) {
+            lines.push_back(line);
+        }
+        EXPECT_EQ(lines.size(), unreadable.size()) << told;
+        for (const fs::path& file : unreadable) {
+            const std::string named = "BorvantaSysTray: the skin file \"" + file.string() + "\"";
+            EXPECT_EQ(
+                std::count_if(lines.begin(), lines.end(),
+                              [&](const std::string& line) { return line.rfind(named, 0) == 0; }),
+                1)
+                << told;
+        }
+        // Started all the same: its icon, the on-screen display, the hook and the events, the
+        // tip in English.
+        const auto icons = platform::GetTrayIcons();
+        ASSERT_EQ(icons.size(), 1u);
+        EXPECT_EQ(icons[0].tip, u"Tolvi Borvanta 5600");
+        EXPECT_NE(m_dialog->GetOsd(), nullptr);
+        EXPECT_TRUE(m_dialog->IsConnected());
+        EXPECT_EQ(UninstallShellHook(), 1);
+        Close();
+        platform::PumpUntilIdle();
+    };
+    startAndCheck();
+    // Without the list of languages: that file is named.
+    fs::remove(program / "xml" / "Language.xml");
+    fs::create_directory(program / "xml" / "Language.xml");
+    unreadable = {program / "skins" / "AppIcon.bmp", program / "skins" / "TrayIcon.bmp",
+                  program / "xml" / "Language.xml"};
+    startAndCheck();
 }
 
 TEST_F(TrayDialogTest, MenuListsTheProfilesBetweenSeparatorsWithTheActiveOneChecked) {

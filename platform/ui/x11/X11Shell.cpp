@@ -6,6 +6,7 @@
 #include "platform/ui/ThreadQueue.h"
 #include "platform/ui/TrayTip.h"
 #include "platform/ui/WinUser.h"
+#include "platform/ui/x11/BrokenPipes.h"
 #include "platform/ui/x11/WakePipe.h"
 #include "platform/ui/x11/X11Display.h"
 #include "platform/ui/x11/X11Keys.h"
@@ -67,6 +68,8 @@ struct X11Shell::Impl {
     std::mutex mutex; // Xlib calls and the icons
     std::map<std::pair<HWND, UINT>, IconWin> icons;
     HWND grabbedMenu = nullptr;
+    // Listeners to be told the active window by the reader (TellActiveWindow); mutex held.
+    std::vector<int> listenersToTell;
 
     x11::WakePipe wake;
     std::atomic<bool> stop{false};
@@ -91,8 +94,14 @@ struct X11Shell::Impl {
     RECT ScreenRectOf(const IconWin& icon);
     // Pointer crossings and moves on an icon window (the tip); false for another window.
     bool HandleIconPointer(XEvent& e);
+    // The root window's _NET_ACTIVE_WINDOW into active (0: none); false when the root window
+    // has no such property. Mutex held.
+    bool ReadActiveProperty(::Window& active);
     // The active window at the window manager (null: none); mutex held.
     HWND ReadActiveWindow();
+    // Tells the listeners waiting for it the active window, when the window manager keeps
+    // one (reader thread).
+    void TellWaitingListeners();
     HWND HandleOf(::Window xid);
 };
 
@@ -345,21 +354,29 @@ HWND X11Shell::Impl::HandleOf(::Window xid) {
     return ForeignWindowHandle(xid);
 }
 
-HWND X11Shell::Impl::ReadActiveWindow() {
+bool X11Shell::Impl::ReadActiveProperty(::Window& active) {
     Atom type = 0;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    ::Window active = 0;
+    active = 0;
+    bool kept = false;
     if (XGetWindowProperty(dpy, root, activeWindow, 0, 1, False, XA_WINDOW, &type, &format, &count,
                            &after, &data) == Success &&
         data) {
-        if (count == 1 && format == 32) {
+        kept = count == 1 && format == 32;
+        if (kept) {
             active = static_cast<::Window>(reinterpret_cast<unsigned long*>(data)[0]);
         }
         XFree(data);
     }
+    return kept;
+}
+
+HWND X11Shell::Impl::ReadActiveWindow() {
+    ::Window active = 0;
+    ReadActiveProperty(active);
     desktopActive = true;
     return active ? HandleOf(active) : nullptr; // none: the desktop itself
 }
@@ -391,6 +408,32 @@ void X11Shell::Impl::ReaderLoop() {
         }
         for (XEvent& e : events) {
             Handle(e);
+        }
+        TellWaitingListeners();
+    }
+}
+
+void X11Shell::Impl::TellWaitingListeners() {
+    std::vector<int> waiting;
+    HWND hwnd = nullptr;
+    {
+        std::lock_guard lock(mutex);
+        if (listenersToTell.empty()) {
+            return;
+        }
+        waiting.swap(listenersToTell);
+        // Only a root window with the property has an active window to tell; without it the
+        // window layer's own activations are what listeners hear.
+        ::Window active = 0;
+        if (ReadActiveProperty(active)) {
+            desktopActive = true;
+            hwnd = active ? HandleOf(active) : nullptr;
+        }
+    }
+    // Told without the lock, as a change is.
+    if (hwnd) {
+        for (int cookie : waiting) {
+            NotifyActiveWindowListener(cookie, hwnd);
         }
     }
 }
@@ -557,10 +600,14 @@ void X11Shell::Impl::Handle(XEvent& e) {
 }
 
 X11Shell::X11Shell(X11Display& display, const std::string& displayName)
-    : m_impl(std::make_unique<Impl>(display)),
-      // A second connection costs a round trip or two and the server's set-up reply: made
-      // beside the program's start instead of in its way.
-      m_opener([impl = m_impl.get(), displayName] { impl->Open(displayName); }) {
+    : m_impl(std::make_unique<Impl>(display)) {
+    // The reader answers the server's ending tray and icons with requests of its own (the icon
+    // put back unmapped, made anew): when the server ended meanwhile, those writes must fail
+    // and not end the program by a signal. That holds for every connection of the program.
+    x11::IgnoreBrokenPipes();
+    // A second connection costs a round trip or two and the server's set-up reply: made
+    // beside the program's start instead of in its way.
+    m_opener = std::thread([impl = m_impl.get(), displayName] { impl->Open(displayName); });
     SetShellBackend(this);
 }
 
@@ -672,6 +719,15 @@ void X11Shell::DeleteTrayIcon(HWND hwnd, UINT id) {
 
 bool X11Shell::ReportsActiveWindow() const {
     return Ready() && m_impl->desktopActive;
+}
+
+void X11Shell::TellActiveWindow(int cookie) {
+    if (!Ready()) {
+        return;
+    }
+    // The reader answers, in order with the changes it reports.
+    x11::WakingLock lock(m_impl->mutex, m_impl->wake);
+    m_impl->listenersToTell.push_back(cookie);
 }
 
 DWORD X11Shell::ForeignWindowProcessId(HWND hwnd) {

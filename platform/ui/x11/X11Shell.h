@@ -39,6 +39,7 @@ public:
     void DeleteTrayIcon(HWND hwnd, UINT id) override;
     bool ReportsActiveWindow() const override;
     void WaitUntilListening() override { Ready(); }
+    void TellActiveWindow(int cookie) override;
     DWORD ForeignWindowProcessId(HWND hwnd) override;
 
     // The primary output's rectangle (RandR monitors: the primary one, else the first); none

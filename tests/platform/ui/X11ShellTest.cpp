@@ -334,6 +334,33 @@ TEST_F(X11ShellTest, TheWindowManagersActiveWindowIsReportedWithItsProcess) {
     GetWindowThreadProcessId(mine, &process);
     EXPECT_EQ(process, static_cast<DWORD>(getpid()));
     platform::RemoveActiveWindowListener(cookie);
+
+    // A listener that asks for it hears first the window active when it was added, then each
+    // change after it.
+    std::vector<HWND> told;
+    const int later = platform::AddActiveWindowListener(
+        [&](HWND h) {
+            std::lock_guard lock(mutex);
+            told.push_back(h);
+        },
+        true);
+    ASSERT_TRUE(PumpUntil([&] {
+        std::lock_guard lock(mutex);
+        return !told.empty();
+    }));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(told.front(), mine);
+    }
+    value = other;
+    XChangeProperty(test, DefaultRootWindow(test), active, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&value), 1);
+    XFlush(test);
+    EXPECT_TRUE(PumpUntil([&] {
+        std::lock_guard lock(mutex);
+        return platform::NativeWindowOfForeignHandle(told.back()) == other;
+    }));
+    platform::RemoveActiveWindowListener(later);
     DestroyWindow(mine);
 }
 
