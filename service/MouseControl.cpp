@@ -32,10 +32,13 @@ HRESULT MouseControl::PressDpi(bool up) {
         const INT count = static_cast<INT>(p->stages.size());
         const INT stage = std::clamp(p->activeStage + (up ? 1 : -1), 1, count);
         const DeviceDpiStage s = p->stages[static_cast<size_t>(stage - 1)];
+        // A stage change is told even when the new stage's sensitivity equals the one before,
+        // so that whoever shows the stage (the configurator, the on-screen display) follows.
+        const bool moved = stage != p->activeStage || p->dpiX != s.x || p->dpiY != s.y;
         p->activeStage = stage;
-        if (p->dpiX != s.x || p->dpiY != s.y) {
-            p->dpiX = s.x;
-            p->dpiY = s.y;
+        p->dpiX = s.x;
+        p->dpiY = s.y;
+        if (moved) {
             tx.AddEvent(EventKind::Dpi, p->guid, s.x, s.y);
         }
         tx.SaveProfile(*p);
