@@ -364,8 +364,9 @@ public:
     // After a failed import: true, after the notice telling why, when the service refused the
     // file's name (or a profile file's program) as one the mouse cannot hold.
     bool TellImportRefused(bool macro);
-    // The notice naming the profiles whose names the mouse refused at the last write, and why.
-    void TellNamesRefusedByMouse();
+    // The notice naming the profiles whose names the mouse refused at the last write, and why;
+    // false (nothing shown) when no profile's name breaks the mouse's rule.
+    bool TellNamesRefusedByMouse();
     // True when profiles made, copied or deleted here are not written yet.
     bool HasOwnProfileListChanges();
     // Lighting and maintenance page (LightingPage.cpp).

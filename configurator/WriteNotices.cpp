@@ -106,7 +106,7 @@ bool CBorvantaAppDlg::TellImportRefused(bool macro) {
     return true;
 }
 
-void CBorvantaAppDlg::TellNamesRefusedByMouse() {
+bool CBorvantaAppDlg::TellNamesRefusedByMouse() {
     // The profiles the write could not store under their names: the rule the mouse keeps
     // names them and tells why (the first one's reason).
     CStringArray names;
@@ -120,14 +120,17 @@ void CBorvantaAppDlg::TellNamesRefusedByMouse() {
             reason = reason != 0 ? reason : static_cast<int>(problem);
         }
     }
+    if (names.IsEmpty()) {
+        return false; // refused for a reason the rule does not know: the general notice
+    }
     const CString list = HeadingNameList(names);
     TellTextRefused(u"$WriteNameRefusedHeading", list, reason, MOUSE_NAME_MAX_CHARS);
+    return true;
 }
 
 void CBorvantaAppDlg::TellWriteFailed() {
     const DWORD problems = device != nullptr ? device->GetLastWriteProblems() : 0;
-    if ((problems & WRITE_PROBLEM_NAME_REFUSED) != 0) {
-        TellNamesRefusedByMouse();
+    if ((problems & WRITE_PROBLEM_NAME_REFUSED) != 0 && TellNamesRefusedByMouse()) {
         return;
     }
     const bool macrosFull = (problems & WRITE_PROBLEM_MACROS_FULL) != 0;
