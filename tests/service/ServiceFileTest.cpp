@@ -426,9 +426,14 @@ public:
 
     std::vector<BYTE> Events() {
         const INT count = Pick(0, 40);
-        std::vector<BYTE> block(MacroEventBlockSize(count), 0);
+        // Built by appending (the optimiser warns of a copy into a fresh vector's buffer).
+        std::vector<BYTE> block;
+        auto append = [&block](const void* bytes, size_t size) {
+            const auto* first = static_cast<const BYTE*>(bytes);
+            block.insert(block.end(), first, first + size);
+        };
         const MacroEventBlockHeader header{0, count};
-        std::memcpy(block.data(), &header, sizeof header);
+        append(&header, sizeof header);
         for (INT i = 0; i < count; ++i) {
             MacroDeviceEvent e{Pick(0, DEVICE_MACRO_EVENT_DELAY), {}};
             const INT value =
@@ -436,8 +441,9 @@ public:
                     ? Pick(0, 0x7FFFFFFF)
                     : (e.kind == DEVICE_MACRO_EVENT_MOUSE ? 1 << Pick(0, 9) : Pick(0, 0x3FFFF));
             std::memcpy(e.data, &value, 4);
-            std::memcpy(block.data() + 8 + static_cast<size_t>(i) * sizeof e, &e, sizeof e);
+            append(&e, sizeof e);
         }
+        block.resize(MacroEventBlockSize(count), 0);
         return block;
     }
 
