@@ -363,6 +363,9 @@ void CBorvantaAppDlg::ShowPage(int bits) {
 }
 
 void CBorvantaAppDlg::MarkPending(BYTE sections) {
+    if (sections == 0) {
+        return;
+    }
     PendingChangeMask = static_cast<BYTE>(PendingChangeMask | sections);
     // While a macro is recorded the page keeps Apply disabled; it comes back when recording
     // stops (EnableMacroControls).
@@ -469,6 +472,8 @@ BOOL CBorvantaAppDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (config->GetActiveProfile() == nullptr && NeedsActiveProfile(item->id)) {
         return CGUIPanel::OnCommand(wParam, lParam);
     }
+    // The sections the command changed; a refused or cancelled one changed none.
+    BYTE changed = 0;
     switch (item->id) {
     case BUTTON_HELP:
         OnHelpInfo();
@@ -495,45 +500,37 @@ BOOL CBorvantaAppDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
                 borvanta->SetDefaults(nullptr);
             }
             UpdateControls();
-            MarkPending(PENDING_ALL);
+            changed = PENDING_ALL;
         }
         break;
     }
     case BUTTON_RATE1:
     case BUTTON_RATE2:
     case BUTTON_RATE3:
-        OnPollingRate(item->id - BUTTON_RATE1);
-        MarkPending(PENDING_POLLING_RATE);
+        changed = OnPollingRate(item->id - BUTTON_RATE1);
         break;
     case SCROLL_LEDON:
     case SCROLL_LEDOFF:
-        OnScrollLight(item->id == SCROLL_LEDON);
-        MarkPending(PENDING_LIGHTING);
+        changed = OnScrollLight(item->id == SCROLL_LEDON);
         break;
     case GLOW_LEDON:
     case GLOW_LEDOFF:
-        OnLogoLight(item->id == GLOW_LEDON);
-        MarkPending(PENDING_LIGHTING);
+        changed = OnLogoLight(item->id == GLOW_LEDON);
         break;
     case BUTTON_ENABLEXY:
-        OnSeparateXY();
-        MarkPending(PENDING_SENSITIVITY);
+        changed = OnSeparateXY();
         break;
     case BUTTON_ENABLEACCELERATION:
-        OnAccelerationSwitch();
-        MarkPending(PENDING_ACCELERATION);
+        changed = OnAccelerationSwitch();
         break;
     case BUTTON_SENSITIVITY_STAGES:
-        OnSensitivityStages();
-        MarkPending(PENDING_SENSITIVITY);
+        changed = OnSensitivityStages();
         break;
     case BUTTON_ENABLE_DPI_OSD:
-        OnDpiOsdSwitch();
-        MarkPending(PENDING_PROFILES);
+        changed = OnDpiOsdSwitch();
         break;
     case BUTTON_ENABLE_PROFILE_OSD:
-        OnProfileOsdSwitch();
-        MarkPending(PENDING_PROFILES);
+        changed = OnProfileOsdSwitch();
         break;
     case BUTTON_NEWPROFILE:
     case BUTTON_IMPORTPROFILE:
@@ -543,42 +540,34 @@ BOOL CBorvantaAppDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
         // These act only on the profiles page.
         if (currentPage == &profilesPage) {
             if (item->id == BUTTON_NEWPROFILE) {
-                OnNewProfile();
+                changed = CreateProfile();
             } else if (item->id == BUTTON_IMPORTPROFILE) {
-                OnImportProfile();
+                changed = ImportProfile();
             } else if (item->id == BUTTON_DELETEPROFILE) {
-                OnDeleteProfile();
+                changed = DeleteProfile();
             } else {
-                OnExportProfile();
-            }
-            if (item->id != BUTTON_EXPORTPROFILE && item->id != BUTTON_SAVEPROFILE) {
-                MarkPending(PENDING_PROFILES);
+                ExportProfile();
             }
         }
         break;
     case BUTTON_MACRO_CREATE:
-        OnMacroCreate();
-        MarkPending(PENDING_MACROS);
+        changed = OnMacroCreate();
         break;
     case BUTTON_MACRO_SAVE:
     case BUTTON_MACRO_EXPORT:
         OnMacroExport();
         break;
     case BUTTON_MACRO_IMPORT:
-        OnMacroImport();
-        MarkPending(PENDING_MACROS);
+        changed = OnMacroImport();
         break;
     case BUTTON_MACRO_DELETE:
-        OnMacroDelete();
-        MarkPending(PENDING_MACROS);
+        changed = OnMacroDelete();
         break;
     case BUTTON_MACRO_RECORD:
-        OnMacroRecord();
-        MarkPending(PENDING_MACROS);
+        changed = OnMacroRecord();
         break;
     case BUTTON_MACRO_ADVANCED:
-        OnMacroAdvanced();
-        MarkPending(PENDING_MACROS);
+        changed = OnMacroAdvanced();
         break;
     case BUTTON_IGNORE_DELAY:
     case BUTTON_INSERTDEFAULT_DELAY:
@@ -610,6 +599,7 @@ BOOL CBorvantaAppDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
+    MarkPending(changed);
     return CGUIPanel::OnCommand(wParam, lParam);
 }
 

@@ -206,7 +206,7 @@ public:
 
     // Shows the page of the lowest page bit that is set (none: no page).
     void ShowPage(int bits);
-    // Adds sections to the pending mask and enables Apply.
+    // Adds sections to the pending mask and enables Apply (none: nothing).
     void MarkPending(BYTE sections);
     // Nothing pending, Apply disabled.
     void ClearPendingChanges();
@@ -243,7 +243,9 @@ public:
     LRESULT OnColorChanged(WPARAM wParam, LPARAM lParam);             // lighting page
     LRESULT OnColorCancelled(WPARAM wParam, LPARAM lParam);           // lighting page
 
-    // Page commands (OnCommand routes each button id here; the marks are added by OnCommand).
+    // Page commands (OnCommand routes each button id here). Each that can change the
+    // configuration answers the pending sections it changed (0 when it was refused, cancelled
+    // or changed nothing), and OnCommand marks them.
     // Assignment page (AssignPage.cpp).
     void MapButtonItems();
     void FillAssignmentLists();
@@ -265,11 +267,11 @@ public:
     // The configuration's sensitivity, acceleration and polling rate on the page's controls
     // (the slider ranges already set).
     void ShowPerformanceValues();
-    void OnPollingRate(int choice);
-    void OnSeparateXY();
-    void OnAccelerationSwitch();
-    void OnSensitivityStages();
-    void OnDpiOsdSwitch();
+    BYTE OnPollingRate(int choice);
+    BYTE OnSeparateXY();
+    BYTE OnAccelerationSwitch();
+    BYTE OnSensitivityStages();
+    BYTE OnDpiOsdSwitch();
     // The performance tab re-applies the X/Y and acceleration switches from their buttons.
     void OnPerformanceTab();
     // BUTTON_ENABLEXY from the configuration and the X/Y view.
@@ -284,8 +286,8 @@ public:
     void SetPollingRateButtons(int clickedId);
     // The sensitivity values under the sliders.
     void UpdateDpiTexts();
-    // The stages popup on the active profile's stages; OK stores them.
-    void ShowDpiStagesPopup();
+    // The stages popup on the active profile's stages; OK stores them (true).
+    bool ShowDpiStagesPopup();
     // Captions (supported rate + the skin's unit) and checks of the polling-rate buttons.
     void ShowPollingRates();
     // The sensitivity step, 1 when the range has none.
@@ -293,35 +295,30 @@ public:
     void SetDpiSliderPositions(LONG dpi, LONG dpiX, LONG dpiY);
     // Profiles page (ProfilesPage.cpp).
     void FillProfileList();
-    void OnNewProfile();
-    void OnImportProfile();
-    void OnExportProfile();
-    void OnDeleteProfile();
-    void OnProfileOsdSwitch();
+    BYTE OnProfileOsdSwitch();
     void ActivateProfile(IMouseProfile* profile);
     void ActivateFirstProfile();
     // "Profile:" and the active profile's name at the top of the window.
     void UpdateProfileCaption();
-    void CreateProfile();
-    void RenameProfile();
-    // False when the copy stopped at the profile limit.
-    bool CopyProfile(int rowId);
-    void DeleteProfile();
+    BYTE CreateProfile();
+    BYTE RenameProfile();
+    BYTE CopyProfile(int rowId);
+    BYTE DeleteProfile();
     void ShowPreviewPopup();
-    void ImportProfile();
+    BYTE ImportProfile();
     void ExportProfile();
-    void RestoreProfile(int rowId);
+    BYTE RestoreProfile(int rowId);
     // The profile of the list's first selected row; null when none.
     IMouseProfile* GetSelectedProfile() const;
     // Macros page (MacrosPage.cpp).
     void FillMacroList();
     void InitMacroPage();
-    void OnMacroCreate();
+    BYTE OnMacroCreate();
     void OnMacroExport();
-    void OnMacroImport();
-    void OnMacroDelete();
-    void OnMacroRecord();
-    void OnMacroAdvanced();
+    BYTE OnMacroImport();
+    BYTE OnMacroDelete();
+    BYTE OnMacroRecord();
+    BYTE OnMacroAdvanced();
     void OnMacroDelayOption(int id);
     // The macro list's choice (WM_DROPDOWN_SELECT from LIST_GLOBALMACROLIST).
     void OnMacroChosen(int index);
@@ -356,12 +353,25 @@ public:
     void TellMouseRepaired();
     // True, after the notice naming the limit, when the mouse could hold no further macro.
     bool RefuseMacroPastCapacity();
+    // The notice of a name or program the mouse cannot hold ("NameRefusedPopup.xml"): the
+    // heading of that key (null: the skin's) followed by extra, and why (a MouseTextProblem;
+    // maxChars is the limit a name too long broke).
+    void TellTextRefused(const WCHAR* headingKey, const CString& extra, int problem,
+                         size_t maxChars);
+    // True, after the notice telling why, for a profile or macro name the mouse cannot hold.
+    bool RefuseNameTheMouseCannotHold(const CString& name);
+    // After a failed import: true, after the notice telling why, when the service refused the
+    // file's name (or a profile file's program) as one the mouse cannot hold.
+    bool TellImportRefused(bool macro);
+    // The notice naming the profiles whose names the mouse refused at the last write, and why;
+    // false (nothing shown) when no profile's name breaks the mouse's rule.
+    bool TellNamesRefusedByMouse();
     // True when profiles made, copied or deleted here are not written yet.
     bool HasOwnProfileListChanges();
     // Lighting and maintenance page (LightingPage.cpp).
     void UpdateLightingControls();
-    void OnScrollLight(bool on);
-    void OnLogoLight(bool on);
+    BYTE OnScrollLight(bool on);
+    BYTE OnLogoLight(bool on);
     void ShowVersionTexts();
     // Both colour buttons' colours into the configuration.
     void StoreLightColors();

@@ -30,7 +30,14 @@ void CBorvantaWarningDlg::BindItems() {
     CGUIItem* item = FindGUIItemById(items, TEXT_WARNDLG_HEADING);
     heading = item != nullptr && item->type == GUIITEM_TEXTITEM ? dynamic_cast<CTextItem*>(item)
                                                                 : nullptr;
-    if (heading == nullptr || extra == nullptr || m_extraAppended) {
+    if (heading == nullptr || m_extraAppended) {
+        return;
+    }
+    if (!headingText.IsEmpty()) {
+        heading->SetText(headingText);
+    }
+    if (extra == nullptr) {
+        m_extraAppended = true;
         return;
     }
     // Appended as given: a name the user typed is neither translated nor has its "\n" turned

@@ -22,6 +22,9 @@ public:
     // A text (or "$" language key) shown instead of the heading and the extra text; set it
     // before DoModal.
     void SetText(const CString& replacement) { text = replacement; }
+    // A text (or "$" language key) shown instead of the skin's heading, still followed by the
+    // extra text; set it before DoModal.
+    void SetHeading(const CString& replacement) { headingText = replacement; }
     // A text (or "$" language key) shown instead of the skin's message (TEXT_WARNDLG_MESSAGE);
     // set it before DoModal.
     void SetMessage(const CString& replacement) { message = replacement; }
@@ -42,6 +45,7 @@ public:
 
     CTextItem* heading = nullptr;
     CString text;
+    CString headingText;
     CString message;
     const WCHAR* extra = nullptr;
 

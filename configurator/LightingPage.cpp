@@ -45,14 +45,18 @@ void CBorvantaAppDlg::UpdateLightingControls() {
     logoColorChosen = config->GetLogoLightColor(nullptr);
 }
 
-void CBorvantaAppDlg::OnScrollLight(bool on) {
+BYTE CBorvantaAppDlg::OnScrollLight(bool on) {
+    const bool before = config->GetScrollLightOn(nullptr) != 0;
     SetPair(scrollLedOn, scrollLedOff, on);
     config->SetScrollLightOn(on ? 1 : 0, nullptr);
+    return before != on ? PENDING_LIGHTING : 0;
 }
 
-void CBorvantaAppDlg::OnLogoLight(bool on) {
+BYTE CBorvantaAppDlg::OnLogoLight(bool on) {
+    const bool before = config->GetLogoLightOn(nullptr) != 0;
     SetPair(glowLedOn, glowLedOff, on);
     config->SetLogoLightOn(on ? 1 : 0, nullptr);
+    return before != on ? PENDING_LIGHTING : 0;
 }
 
 void CBorvantaAppDlg::ShowVersionTexts() {

@@ -171,14 +171,18 @@ void CBorvantaAppDlg::OnMacroChosen(int index) {
     }
 }
 
-void CBorvantaAppDlg::OnMacroCreate() {
+BYTE CBorvantaAppDlg::OnMacroCreate() {
     if (config->GetMacroCount() >= kMaxMacros || RefuseMacroPastCapacity()) {
-        return;
+        return 0;
     }
     CString name;
     CBorvantaNameEntryPopup entry(this, u"MacroNamePopup.xml", &name);
     if (entry.DoModal() != IDOK || name.IsEmpty()) {
-        return;
+        return 0;
+    }
+    // A name the mouse could not hold is refused here, where it is typed, with the reason.
+    if (RefuseNameTheMouseCannotHold(name)) {
+        return 0;
     }
     // The configuration keeps names unique ignoring case: a name that differs from an existing
     // one only there is refused with the same popup as an exact copy.
@@ -187,11 +191,11 @@ void CBorvantaAppDlg::OnMacroCreate() {
         extra.Format(u": %s", existing->GetName());
         CBorvantaWarningDlg duplicate(this, u"DuplicateMacroWarningPopup.xml", extra.GetString());
         duplicate.DoModal();
-        return;
+        return 0;
     }
     CMacro* macro = config->CreateMacro(name.GetString(), nullptr);
     if (macro == nullptr) {
-        return;
+        return 0;
     }
     FillMacroList();
     // The entry of the macro just made, found by what it stands for: its text may be another
@@ -211,6 +215,7 @@ void CBorvantaAppDlg::OnMacroCreate() {
         Enable(macroRecordButton, true);
         Enable(macroAdvancedButton, true);
     }
+    return PENDING_MACROS;
 }
 
 bool CBorvantaAppDlg::ResetButtonsUsingMacro(const CMacro* macro) {
@@ -247,25 +252,24 @@ bool CBorvantaAppDlg::ResetButtonsUsingMacro(const CMacro* macro) {
     return changed;
 }
 
-void CBorvantaAppDlg::OnMacroDelete() {
+BYTE CBorvantaAppDlg::OnMacroDelete() {
     if (macroList == nullptr) {
-        return;
+        return 0;
     }
     CMacro* macro = SelectedMacro();
     if (macro == nullptr) {
-        return;
+        return 0;
     }
     CString extra;
     extra.Format(u": %s", MacroShownName(*macro).GetString());
     CBorvantaWarningDlg confirm(this, u"ConfirmDeleteMacroPopup.xml", extra.GetString());
     if (confirm.DoModal() != IDOK) {
-        return;
+        return 0;
     }
     // The buttons that played the macro go back to their factory assignment; they are written
     // too, so that the device's buttons never name a macro that is gone.
-    if (ResetButtonsUsingMacro(macro)) {
-        MarkPending(PENDING_BUTTONS);
-    }
+    const BYTE changed =
+        ResetButtonsUsingMacro(macro) ? PENDING_MACROS | PENDING_BUTTONS : PENDING_MACROS;
     config->DeleteMacro(macro, nullptr);
     FillMacroList();
     if (macroList->GetCount() > 0) {
@@ -282,6 +286,7 @@ void CBorvantaAppDlg::OnMacroDelete() {
         Enable(macroAdvancedButton, false);
     }
     macroList->Invalidate();
+    return changed;
 }
 
 void CBorvantaAppDlg::NoticeUnreadMacros() {
@@ -297,24 +302,29 @@ void CBorvantaAppDlg::NoticeUnreadMacros() {
     notice.DoModal();
 }
 
-void CBorvantaAppDlg::OnMacroImport() {
+BYTE CBorvantaAppDlg::OnMacroImport() {
     if (RefuseMacroPastCapacity()) {
-        return;
+        return 0;
     }
     const CString path = ChooseMacroFile(this, config, TRUE);
     if (path.IsEmpty() || device == nullptr) {
-        return;
+        return 0;
     }
     const BOOL imported = device->ImportMacro(path, config);
     // Also after a failure: the service may have added the macro before it gave up.
     FillMacroList();
-    if (!imported) {
+    if (imported) {
+        return PENDING_MACROS;
+    }
+    // A name the mouse cannot hold is told with its reason.
+    if (!TellImportRefused(true)) {
         const int slash = std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/'));
         CString extra;
         extra.Format(u": %s", path.Mid(slash + 1).GetString());
         CBorvantaWarningDlg notice(this, u"ImportMacroWarningPopup.xml", extra.GetString());
         notice.DoModal();
     }
+    return 0;
 }
 
 void CBorvantaAppDlg::OnMacroExport() {
@@ -344,20 +354,20 @@ void CBorvantaAppDlg::OnMacroExport() {
     }
 }
 
-void CBorvantaAppDlg::OnMacroRecord() {
+BYTE CBorvantaAppDlg::OnMacroRecord() {
     if (macroDisplay == nullptr || macroList == nullptr || macroList->GetCurSel() < 0) {
-        return;
+        return 0;
     }
     CMacro* macro = SelectedMacro();
     if (macro == nullptr) {
-        return;
+        return 0;
     }
     if (IsChecked(insertDefaultDelayButton) && defaultDelayEdit != nullptr) {
         const long delay = ReadDefaultDelay(*defaultDelayEdit);
         if (delay == 0) {
             CBorvantaWarningDlg warning(this, u"DefaultDelayWarningPopup.xml");
             warning.DoModal();
-            return;
+            return 0;
         }
         macroDisplay->fixedDelay = static_cast<int>(delay);
     }
@@ -372,7 +382,7 @@ void CBorvantaAppDlg::OnMacroRecord() {
             macroRecordButton->Invalidate();
         }
         EnableMacroControls(false);
-        return;
+        return 0; // nothing changed until the recording stops
     }
     macroList->disabled = 0;
     macroList->Invalidate();
@@ -381,8 +391,11 @@ void CBorvantaAppDlg::OnMacroRecord() {
         macroRecordButton->Invalidate();
     }
     macroDisplay->excludedWindow = nullptr;
+    // A recording that took the events the macro had changed nothing.
+    const bool changed = macro->GetEvents() != macroDisplay->events;
     macro->SetEvents(macroDisplay->events);
     EnableMacroControls(true);
+    return changed ? PENDING_MACROS : 0;
 }
 
 LRESULT CBorvantaAppDlg::OnMacroRecordDone(WPARAM /*wParam*/, LPARAM lParam) {
@@ -401,8 +414,11 @@ LRESULT CBorvantaAppDlg::OnMacroRecordDone(WPARAM /*wParam*/, LPARAM lParam) {
             macroRecordButton->Invalidate();
         }
         macroDisplay->excludedWindow = nullptr;
+        const bool changed = macro->GetEvents() != macroDisplay->events;
         macro->SetEvents(macroDisplay->events);
         EnableMacroControls(true);
+        // The recording started marked nothing: the events it took are marked here.
+        MarkPending(changed ? PENDING_MACROS : 0);
     }
     return 0;
 }
@@ -475,16 +491,16 @@ void CBorvantaAppDlg::OnMacroDelayOption(int id) {
     }
 }
 
-void CBorvantaAppDlg::OnMacroAdvanced() {
+BYTE CBorvantaAppDlg::OnMacroAdvanced() {
     CBorvantaPredefinedMacroPopup popup(this);
     if (popup.DoModal() != IDOK) {
-        return;
+        return 0;
     }
     MacroEventList command;
     PredefinedMacros().GetMacroEvents(popup.chosenCommand.GetString(), command);
     CMacro* macro = SelectedMacro();
     if (command.empty() || macro == nullptr || macroDisplay == nullptr) {
-        return;
+        return 0;
     }
     MacroEventList events = macro->GetEvents();
     // After the first selected row; at the start without one.
@@ -493,6 +509,7 @@ void CBorvantaAppDlg::OnMacroAdvanced() {
     events.insert(events.begin() + static_cast<std::ptrdiff_t>(at), command.begin(), command.end());
     macro->SetEvents(events);
     macroDisplay->SetEvents(&macro->GetEvents());
+    return PENDING_MACROS;
 }
 
 LRESULT CBorvantaAppDlg::OnMacroEventsChanged(WPARAM /*wParam*/, LPARAM lParam) {
@@ -533,8 +550,8 @@ LRESULT CBorvantaAppDlg::OnMacroEventEdit(WPARAM /*wParam*/, LPARAM lParam) {
                                       (old.flags & 0xFF) |
                                           (static_cast<std::uint32_t>(key.flags) << 8)};
             macroDisplay->ReplaceEvent(row, replaced);
+            MarkPending(PENDING_MACROS);
         }
     }
-    MarkPending(PENDING_MACROS);
     return 0;
 }

@@ -226,21 +226,29 @@ void CBorvantaAppDlg::SetPollingRateButtons(int clickedId) {
     }
 }
 
-void CBorvantaAppDlg::OnPollingRate(int choice) {
+BYTE CBorvantaAppDlg::OnPollingRate(int choice) {
+    const LONG before = config->GetPollingRate(nullptr);
     config->SetPollingRate(choice, nullptr);
     SetPollingRateButtons(BUTTON_RATE1 + choice);
+    return config->GetPollingRate(nullptr) != before ? PENDING_POLLING_RATE : 0;
 }
 
-void CBorvantaAppDlg::OnSeparateXY() {
-    if (enableXYButton != nullptr) {
-        SetSeparateXY(enableXYButton->checked != 0);
+BYTE CBorvantaAppDlg::OnSeparateXY() {
+    if (enableXYButton == nullptr) {
+        return 0;
     }
+    const bool before = config->GetSeparateXY(nullptr) != 0;
+    SetSeparateXY(enableXYButton->checked != 0);
+    return (config->GetSeparateXY(nullptr) != 0) != before ? PENDING_SENSITIVITY : 0;
 }
 
-void CBorvantaAppDlg::OnAccelerationSwitch() {
-    if (enableAccelButton != nullptr) {
-        SetAccelerationEnabled(enableAccelButton->checked != 0);
+BYTE CBorvantaAppDlg::OnAccelerationSwitch() {
+    if (enableAccelButton == nullptr) {
+        return 0;
     }
+    const bool before = config->GetAccelerationEnabled(nullptr) != 0;
+    SetAccelerationEnabled(enableAccelButton->checked != 0);
+    return (config->GetAccelerationEnabled(nullptr) != 0) != before ? PENDING_ACCELERATION : 0;
 }
 
 void CBorvantaAppDlg::OnPerformanceTab() {
@@ -248,11 +256,11 @@ void CBorvantaAppDlg::OnPerformanceTab() {
     OnAccelerationSwitch();
 }
 
-void CBorvantaAppDlg::OnSensitivityStages() {
-    ShowDpiStagesPopup();
+BYTE CBorvantaAppDlg::OnSensitivityStages() {
+    return ShowDpiStagesPopup() ? PENDING_SENSITIVITY : 0;
 }
 
-void CBorvantaAppDlg::ShowDpiStagesPopup() {
+bool CBorvantaAppDlg::ShowDpiStagesPopup() {
     DpiStageSet set;
     config->GetDpiRange(set.min, set.max, set.step, nullptr);
     set.stageCount = static_cast<LONG>(config->GetStageCount(nullptr));
@@ -272,7 +280,7 @@ void CBorvantaAppDlg::ShowDpiStagesPopup() {
 
     CBorvantaDPIStagesPopup popup(this, &set);
     if (popup.DoModal() != IDOK) {
-        return;
+        return false;
     }
     config->SetStageCount(static_cast<UINT>(set.stageCount), nullptr);
     for (size_t i = 0; i < set.stages.size(); ++i) {
@@ -291,12 +299,15 @@ void CBorvantaAppDlg::ShowDpiStagesPopup() {
         }
     }
     UpdateControls();
+    return true;
 }
 
-void CBorvantaAppDlg::OnDpiOsdSwitch() {
-    if (dpiOsdButton != nullptr) {
-        config->SetShowDpiOsd(dpiOsdButton->checked != 0 ? 1 : 0, nullptr);
+BYTE CBorvantaAppDlg::OnDpiOsdSwitch() {
+    if (dpiOsdButton == nullptr) {
+        return 0;
     }
+    config->SetShowDpiOsd(dpiOsdButton->checked != 0 ? 1 : 0, nullptr);
+    return PENDING_PROFILES;
 }
 
 LRESULT CBorvantaAppDlg::OnSliderChanged(WPARAM wParam, LPARAM lParam) {

@@ -16,6 +16,7 @@
 #include "gui/XListCtrl.h"
 #include "model/BorvantaConfig.h"
 #include "model/IMouseConfig.h"
+#include "model/MouseText.h"
 #include "model/NameLookup.h"
 #include "model/ProfileNames.h"
 #include "platform/base/FileFind.h"
@@ -188,6 +189,11 @@ bool CBorvantaAppDlg::AskNewProfileName(const WCHAR* popupSkin, CString& name) {
         UpdateControls();
         return false;
     }
+    // A name the mouse could not hold is refused here, where it is typed, with the reason.
+    if (RefuseNameTheMouseCannotHold(name)) {
+        UpdateControls();
+        return false;
+    }
     return !WarnDuplicateProfileName(name);
 }
 
@@ -220,16 +226,16 @@ IMouseProfile* CBorvantaAppDlg::RenameKeepingAssignments(IMouseProfile* profile,
     return renamed;
 }
 
-void CBorvantaAppDlg::CreateProfile() {
+BYTE CBorvantaAppDlg::CreateProfile() {
     if (config->GetProfileCount() >= static_cast<INT>(device->GetMaxProfiles())) {
         CBorvantaWarningDlg limit(this, u"ProfileLimitReachedPopup.xml");
         limit.SetText(u"$CreateProfile");
         limit.DoModal();
-        return;
+        return 0;
     }
     CString name;
     if (!AskNewProfileName(u"ProfileNamePopup.xml", name)) {
-        return;
+        return 0;
     }
     IMouseProfile* profile = config->AddProfile(name.GetString());
     if (profile != nullptr) {
@@ -237,49 +243,55 @@ void CBorvantaAppDlg::CreateProfile() {
     }
     FillProfileList();
     UpdateControls();
+    return profile != nullptr ? PENDING_PROFILES : 0;
 }
 
-void CBorvantaAppDlg::RenameProfile() {
+BYTE CBorvantaAppDlg::RenameProfile() {
     IMouseProfile* profile = GetSelectedProfile();
     if (profile == nullptr) {
-        return;
+        return 0;
     }
     CString name;
     if (!AskNewProfileName(u"ProfileRenamePopup.xml", name)) {
-        return;
+        return 0;
     }
-    if (RenameKeepingAssignments(profile, name) != nullptr) {
+    const bool renamed = RenameKeepingAssignments(profile, name) != nullptr;
+    if (renamed) {
         FillProfileList();
     }
     UpdateControls();
+    return renamed ? PENDING_PROFILES : 0;
 }
 
-bool CBorvantaAppDlg::CopyProfile(int rowId) {
+BYTE CBorvantaAppDlg::CopyProfile(int rowId) {
     if (config->GetProfileCount() >= static_cast<INT>(device->GetMaxProfiles())) {
         CBorvantaWarningDlg limit(this, u"ProfileLimitReachedPopup.xml");
         limit.SetText(u"$Copy");
         limit.DoModal();
-        return false;
+        return 0;
     }
     IMouseProfile* source = config->GetProfile(rowId);
     if (source == nullptr) {
-        return true;
+        return 0;
     }
     const CString name = FreeProfileName(source->GetName(), [this](const CString& candidate) {
         return HasProfileNamedExactly(*config, candidate.GetString());
     });
-    if (!name.IsEmpty()) {
-        if (IMouseProfile* copy = config->DuplicateProfile(source, name.GetString())) {
-            ActivateProfile(copy);
-        }
+    if (name.IsEmpty() || RefuseNameTheMouseCannotHold(name)) {
+        return 0;
     }
-    return true;
+    IMouseProfile* copy = config->DuplicateProfile(source, name.GetString());
+    if (copy == nullptr) {
+        return 0;
+    }
+    ActivateProfile(copy);
+    return PENDING_PROFILES;
 }
 
-void CBorvantaAppDlg::DeleteProfile() {
+BYTE CBorvantaAppDlg::DeleteProfile() {
     IMouseProfile* profile = GetSelectedProfile();
     if (profile == nullptr) {
-        return;
+        return 0;
     }
     const CString extra = CString(u": ") + profile->GetName();
     // The first profile stays. Identifiers are compared only when both are set: profiles
@@ -292,11 +304,11 @@ void CBorvantaAppDlg::DeleteProfile() {
     if (profile == first || (guid != GUID_NULL && guid == firstGuid)) {
         CBorvantaWarningDlg refused(this, u"DisallowDeletePopup.xml", extra.GetString());
         refused.DoModal();
-        return;
+        return 0;
     }
     CBorvantaWarningDlg confirm(this, u"ConfirmDeletePopup.xml", extra.GetString());
     if (confirm.DoModal() != IDOK) {
-        return;
+        return 0;
     }
     if (profile->HasFile()) {
         DeleteFileW(profile->GetFilePath());
@@ -308,6 +320,7 @@ void CBorvantaAppDlg::DeleteProfile() {
     } else {
         ActivateFirstProfile();
     }
+    return PENDING_PROFILES;
 }
 
 void CBorvantaAppDlg::ShowPreviewPopup() {
@@ -315,14 +328,14 @@ void CBorvantaAppDlg::ShowPreviewPopup() {
     preview.DoModal();
 }
 
-void CBorvantaAppDlg::RestoreProfile(int rowId) {
+BYTE CBorvantaAppDlg::RestoreProfile(int rowId) {
     IMouseProfile* profile = config->GetProfile(rowId);
     if (profile == nullptr) {
-        return;
+        return 0;
     }
     CBorvantaWarningDlg confirm(this, u"RestorePopup.xml");
     if (confirm.DoModal() != IDOK) {
-        return;
+        return 0;
     }
     if (auto* borvanta = dynamic_cast<CBorvantaConfig*>(config)) {
         borvanta->SetDefaults(profile);
@@ -330,6 +343,7 @@ void CBorvantaAppDlg::RestoreProfile(int rowId) {
     if (profile == config->GetActiveProfile()) {
         UpdateControls();
     }
+    return PENDING_PROFILES;
 }
 
 CString CBorvantaAppDlg::AskProfileFile(bool open, IMouseProfile* /*profile*/) {
@@ -387,12 +401,12 @@ void CBorvantaAppDlg::ExportProfile() {
     }
 }
 
-void CBorvantaAppDlg::ImportProfile() {
+BYTE CBorvantaAppDlg::ImportProfile() {
     if (config->GetProfileCount() >= static_cast<INT>(device->GetMaxProfiles())) {
         CBorvantaWarningDlg limit(this, u"ProfileLimitReachedPopup.xml");
         limit.SetText(u"$ImportProfile");
         limit.DoModal();
-        return;
+        return 0;
     }
     // Only profiles made, copied or deleted here and not written yet stand in the way; what
     // other programs did to the mouse does not.
@@ -400,43 +414,32 @@ void CBorvantaAppDlg::ImportProfile() {
         CBorvantaWarningDlg warning(this, u"ImporttProfileWarningPopup.xml");
         warning.SetText(u"$ImportProfile");
         warning.DoModal();
-        return;
+        return 0;
     }
     const CString path = AskProfileFile(true, nullptr);
     if (path.IsEmpty()) {
-        return;
+        return 0;
     }
     if (device->ImportProfile(path, config)) {
         FillProfileList();
-    } else {
-        // A file the service cannot read (missing, damaged or not a profile) adds nothing.
+        return PENDING_PROFILES;
+    }
+    // A name or program the mouse cannot hold is told with its reason; any other file the
+    // service cannot read (missing, damaged or not a profile) adds nothing either.
+    if (!TellImportRefused(false)) {
         CBorvantaWarningDlg failed(this, u"ProfileFileFailedPopup.xml");
         failed.SetText(u"$ImportFailedHeading");
         failed.DoModal();
     }
+    return 0;
 }
 
-// The buttons of the page.
-void CBorvantaAppDlg::OnNewProfile() {
-    CreateProfile();
-}
-
-void CBorvantaAppDlg::OnImportProfile() {
-    ImportProfile();
-}
-
-void CBorvantaAppDlg::OnExportProfile() {
-    ExportProfile();
-}
-
-void CBorvantaAppDlg::OnDeleteProfile() {
-    DeleteProfile();
-}
-
-void CBorvantaAppDlg::OnProfileOsdSwitch() {
-    if (profileOsdButton != nullptr) {
-        config->SetShowProfileOsdAll(profileOsdButton->checked != 0 ? 1 : 0);
+BYTE CBorvantaAppDlg::OnProfileOsdSwitch() {
+    if (profileOsdButton == nullptr) {
+        return 0;
     }
+    config->SetShowProfileOsdAll(profileOsdButton->checked != 0 ? 1 : 0);
+    return PENDING_PROFILES;
 }
 
 LRESULT CBorvantaAppDlg::OnProfileNameEdited(WPARAM wParam, LPARAM lParam) {
@@ -452,8 +455,9 @@ LRESULT CBorvantaAppDlg::OnProfileNameEdited(WPARAM wParam, LPARAM lParam) {
             profileList->SetItemText(kNameColumn, shown->GetName(), rowId);
         }
     };
-    // An empty or blank name is no name: the cell shows the profile's name again.
-    if (IsBlankName(name)) {
+    // An empty or blank name is no name, and one the mouse cannot hold is refused with the
+    // reason: the cell shows the profile's name again.
+    if (IsBlankName(name) || RefuseNameTheMouseCannotHold(name)) {
         restoreCell(profile);
         return 0;
     }
@@ -482,13 +486,20 @@ LRESULT CBorvantaAppDlg::OnProfileProgramChanged(WPARAM wParam, LPARAM lParam) {
     // that no write later cuts it short.
     const CString previous = profile->GetExePath() != nullptr ? profile->GetExePath() : u"";
     config->SetExePath(profile, notify->text != nullptr ? notify->text : u"");
-    if (!IsStorableProgramName(profile->GetExeName())) {
+    const WCHAR* program = profile->GetExeName();
+    const MouseTextProblem problem = CheckMouseProgram(program != nullptr ? program : u"");
+    if (problem != MouseTextProblem::None) {
         config->SetExePath(profile, previous.GetString());
         if (profileList != nullptr) {
             profileList->SetItemText(kProfileProgramColumn, profile->GetExeName(), notify->row);
         }
-        CBorvantaWarningDlg tooLong(this, u"ProgramNameTooLongPopup.xml");
-        tooLong.DoModal();
+        if (problem == MouseTextProblem::TooLong) {
+            CBorvantaWarningDlg tooLong(this, u"ProgramNameTooLongPopup.xml");
+            tooLong.DoModal();
+        } else {
+            TellTextRefused(u"$ProgramRefusedHeading", CString(), static_cast<int>(problem),
+                            MOUSE_PROGRAM_MAX_CHARS);
+        }
         return 0;
     }
     // The cell shows the name the profile keeps (what the tray compares).
@@ -539,27 +550,27 @@ LRESULT CBorvantaAppDlg::OnProfileListCommand(WPARAM wParam, LPARAM lParam) {
             }
         }
     }
-    bool mark = true;
+    // Each action says what it changed: a refused or cancelled one (and a menu dismissed
+    // without a choice) marks nothing.
+    BYTE changed = 0;
     if (key == u"$New") {
-        CreateProfile();
+        changed = CreateProfile();
     } else if (key == u"$Rename") {
-        RenameProfile();
+        changed = RenameProfile();
     } else if (key == u"$Preview") {
         ShowPreviewPopup();
     } else if (key == u"$Delete") {
-        DeleteProfile();
+        changed = DeleteProfile();
     } else if (key == u"$Copy") {
-        mark = CopyProfile(rowId);
+        changed = CopyProfile(rowId);
     } else if (key == u"$Import") {
-        ImportProfile();
+        changed = ImportProfile();
     } else if (key == u"$Export") {
         ExportProfile();
     } else if (key == u"$RestoreDefault") {
-        RestoreProfile(rowId);
+        changed = RestoreProfile(rowId);
     }
-    if (mark) {
-        MarkPending(PENDING_PROFILES);
-    }
+    MarkPending(changed);
     return 0;
 }
 

@@ -8,7 +8,9 @@
 #include "device/IMouseDevice.h"
 #include "gui/LangTable.h"
 #include "model/IMouseConfig.h"
+#include "model/IMouseProfile.h"
 #include "model/Macro.h"
+#include "model/MouseText.h"
 #include "model/ProfileFiles.h"
 #include "service/DeviceService.h"
 
@@ -23,6 +25,28 @@ CString WithNumbers(const WCHAR* key, UINT first, UINT second = 0) {
     number.Format(u"%u", second);
     text.Replace(u"%2", number.GetString());
     return text;
+}
+
+// The message telling why the mouse cannot hold a text (a MouseTextProblem).
+CString ReasonText(int problem, size_t maxChars) {
+    switch (static_cast<MouseTextProblem>(problem)) {
+    case MouseTextProblem::TooLong:
+        return WithNumbers(u"$NameTooLongReason", static_cast<UINT>(maxChars));
+    case MouseTextProblem::BrokenCharacter:
+        return TranslateText(u"$NameBrokenReason");
+    case MouseTextProblem::DirectionMark:
+        return TranslateText(u"$NameDirectionReason");
+    case MouseTextProblem::ControlOnly:
+        return TranslateText(u"$NameControlReason");
+    case MouseTextProblem::None:
+        break;
+    }
+    return CString();
+}
+
+// A name as a notice shows it: what would not show as itself written out.
+CString ShownName(const WCHAR* name) {
+    return CString(EscapeMouseText(name != nullptr ? name : u"").c_str());
 }
 
 } // namespace
@@ -45,8 +69,70 @@ CString HeadingNameList(const CStringArray& names) {
     return list;
 }
 
+void CBorvantaAppDlg::TellTextRefused(const WCHAR* headingKey, const CString& extra, int problem,
+                                      size_t maxChars) {
+    CBorvantaWarningDlg refused(this, u"NameRefusedPopup.xml",
+                                extra.IsEmpty() ? nullptr : extra.GetString());
+    if (headingKey != nullptr) {
+        // The heading's own text, so that the extra text (a name) still follows it.
+        refused.SetHeading(headingKey);
+    }
+    refused.SetMessage(ReasonText(problem, maxChars));
+    refused.DoModal();
+}
+
+bool CBorvantaAppDlg::RefuseNameTheMouseCannotHold(const CString& name) {
+    const MouseTextProblem problem = CheckMouseName(name.GetString());
+    if (problem == MouseTextProblem::None) {
+        return false;
+    }
+    TellTextRefused(nullptr, CString(), static_cast<int>(problem), MOUSE_NAME_MAX_CHARS);
+    return true;
+}
+
+bool CBorvantaAppDlg::TellImportRefused(bool macro) {
+    const HRESULT result = device != nullptr ? device->GetLastImportResult() : S_OK;
+    const int name = FileTextRefusedReason(result, false);
+    const int program = macro ? 0 : FileTextRefusedReason(result, true);
+    if (name == 0 && program == 0) {
+        return false;
+    }
+    if (name != 0) {
+        TellTextRefused(u"$ImportNameRefusedHeading", CString(), name, MOUSE_NAME_MAX_CHARS);
+    } else {
+        TellTextRefused(u"$ImportProgramRefusedHeading", CString(), program,
+                        MOUSE_PROGRAM_MAX_CHARS);
+    }
+    return true;
+}
+
+bool CBorvantaAppDlg::TellNamesRefusedByMouse() {
+    // The profiles the write could not store under their names: the rule the mouse keeps
+    // names them and tells why (the first one's reason).
+    CStringArray names;
+    int reason = 0;
+    for (INT i = 0; i < config->GetProfileCount(); ++i) {
+        const IMouseProfile* profile = config->GetProfile(i);
+        const WCHAR* name = profile != nullptr ? profile->GetName() : nullptr;
+        const MouseTextProblem problem = CheckMouseName(name != nullptr ? name : u"");
+        if (problem != MouseTextProblem::None) {
+            names.Add(ShownName(name));
+            reason = reason != 0 ? reason : static_cast<int>(problem);
+        }
+    }
+    if (names.IsEmpty()) {
+        return false; // refused for a reason the rule does not know: the general notice
+    }
+    const CString list = HeadingNameList(names);
+    TellTextRefused(u"$WriteNameRefusedHeading", list, reason, MOUSE_NAME_MAX_CHARS);
+    return true;
+}
+
 void CBorvantaAppDlg::TellWriteFailed() {
     const DWORD problems = device != nullptr ? device->GetLastWriteProblems() : 0;
+    if ((problems & WRITE_PROBLEM_NAME_REFUSED) != 0 && TellNamesRefusedByMouse()) {
+        return;
+    }
     const bool macrosFull = (problems & WRITE_PROBLEM_MACROS_FULL) != 0;
     const bool profilesFull = (problems & WRITE_PROBLEM_PROFILES_FULL) != 0;
     if (!macrosFull && !profilesFull) {

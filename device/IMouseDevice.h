@@ -32,6 +32,8 @@ inline constexpr int SECTION_ALL = 0x7F;
 inline constexpr DWORD WRITE_PROBLEM_MACROS_FULL = 0x01; // the mouse holds as many macros as it can
 inline constexpr DWORD WRITE_PROBLEM_PROFILES_FULL =
     0x02; // the mouse holds as many profiles as it can
+// The mouse refused the name of a profile (one the write made is deleted again).
+inline constexpr DWORD WRITE_PROBLEM_NAME_REFUSED = 0x04;
 
 // The mouse model both programs look for among the service's devices.
 inline constexpr WORD BORVANTA_PRODUCT_ID = 0x001E;
@@ -98,6 +100,10 @@ public:
     // the user's changes to it from the mouse's, and deletes it from the mouse when the
     // configuration drops it, as for one this object read itself.
     virtual void AdoptStored(IMouseConfig* config, IMouseProfile* profile, const CMacro* macro) = 0;
+    // 30: the device service's answer to the last ImportMacro or ImportProfile (S_OK when the
+    // service took the file, or before any). A refused name or program says why
+    // (FileTextRefusedReason of service/DeviceService.h).
+    virtual HRESULT GetLastImportResult() const = 0;
 
 protected:
     IMouseDevice() = default;

@@ -278,6 +278,7 @@ BOOL CMouse::WithStoredObject(const GUID& guid, Use use) {
 }
 
 BOOL CMouse::ImportMacro(const CString& path, IMouseConfig* config) {
+    m_importResult = S_OK;
     if (config == nullptr) {
         return FALSE;
     }
@@ -290,7 +291,8 @@ BOOL CMouse::ImportMacro(const CString& path, IMouseConfig* config) {
         return FALSE;
     }
     CComPtr<IMacro> device;
-    if (FAILED(manager->ImportMacro(path.GetString(), &device)) || !device) {
+    m_importResult = manager->ImportMacro(path.GetString(), &device);
+    if (FAILED(m_importResult) || !device) {
         return FALSE;
     }
     // Everything is read from the device before the configuration changes; any failure
@@ -334,6 +336,7 @@ BOOL CMouse::HasMacro(CMacro* macro) {
 }
 
 BOOL CMouse::ImportProfile(const CString& path, IMouseConfig* config) {
+    m_importResult = S_OK;
     if (config == nullptr) {
         return FALSE;
     }
@@ -346,7 +349,8 @@ BOOL CMouse::ImportProfile(const CString& path, IMouseConfig* config) {
         return FALSE;
     }
     CComPtr<IProfile> device;
-    if (FAILED(manager->ImportProfile(path.GetString(), &device)) || !device) {
+    m_importResult = manager->ImportProfile(path.GetString(), &device);
+    if (FAILED(m_importResult) || !device) {
         return FALSE;
     }
     const ServiceString name = NameOf(device);

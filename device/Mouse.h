@@ -57,6 +57,7 @@ public:
     HRESULT GetServiceResult() const override { return m_serviceResult.load(); }
     BOOL GetUnreadMacros(CStringArray& names) const override;
     DWORD GetLastWriteProblems() const override { return m_writeProblems.load(); }
+    HRESULT GetLastImportResult() const override { return m_importResult; }
     BOOL TakeRemovedElsewhere(IMouseConfig* config, CStringArray& names) override;
     void AdoptStored(IMouseConfig* config, IMouseProfile* profile, const CMacro* macro) override;
 
@@ -224,6 +225,8 @@ private:
     bool m_writeIncomplete = false;
     // WRITE_PROBLEM_* bits of the last write, set by the write thread.
     std::atomic<DWORD> m_writeProblems{0};
+    // The service's answer to the last import (user-interface thread only).
+    HRESULT m_importResult = S_OK;
 
     // One write's findings (write thread): the profiles it stored (first time or anew), and
     // those and the macros another program removed that the user left alone, with names.

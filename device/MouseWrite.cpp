@@ -226,8 +226,13 @@ CComPtr<IProfile> CMouse::TwinOf(IMouseConfig* config, IProfileManager* manager,
     if (!name) {
         return nullptr;
     }
-    if (wcsicmp(name.get(), profile->GetName()) != 0 && FAILED(twin->SetName(profile->GetName()))) {
-        return nullptr;
+    if (wcsicmp(name.get(), profile->GetName()) != 0) {
+        if (const HRESULT named = twin->SetName(profile->GetName()); FAILED(named)) {
+            if (named == E_INVALIDARG) {
+                m_writeProblems.fetch_or(WRITE_PROBLEM_NAME_REFUSED);
+            }
+            return nullptr;
+        }
     }
     return twin;
 }
@@ -257,6 +262,15 @@ CComPtr<IProfile> CMouse::StoreProfile(IMouseConfig* config, IProfileManager* ma
     if (FAILED(created->GetGuid(&guid))) {
         return nullptr;
     }
+    // The name first: a profile whose name the mouse refuses leaves it again at once, so
+    // that no profile of factory settings stays behind under a name nobody gave it.
+    if (const HRESULT named = created->SetName(profile->GetName()); FAILED(named)) {
+        manager->DeleteProfile(created);
+        if (named == E_INVALIDARG) {
+            m_writeProblems.fetch_or(WRITE_PROBLEM_NAME_REFUSED);
+        }
+        return nullptr;
+    }
     const GUID old = GuidOf(profile);
     profile->SetGuid(guid);
     KnownState& known = Known(config);
@@ -274,9 +288,6 @@ CComPtr<IProfile> CMouse::StoreProfile(IMouseConfig* config, IProfileManager* ma
         if (SameGuid(known.active, old)) {
             known.active = guid;
         }
-    }
-    if (FAILED(created->SetName(profile->GetName()))) {
-        return nullptr;
     }
     return created;
 }

@@ -1,5 +1,7 @@
 #include "model/ProfileNames.h"
 
+#include "model/MouseText.h"
+
 #include "platform/base/Path.h"
 #include "platform/base/WideChar.h"
 
@@ -11,7 +13,7 @@ bool IsAcceptableProfileName(const WCHAR* name) {
 }
 
 bool IsStorableProgramName(const WCHAR* name) {
-    return name == nullptr || wcslen(name) <= PROFILE_PROGRAM_MAX_CHARS;
+    return name == nullptr || CheckMouseProgram(name) == MouseTextProblem::None;
 }
 
 CString MakeProfileFileStem(const WCHAR* name) {

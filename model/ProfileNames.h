@@ -13,9 +13,10 @@ bool IsAcceptableProfileName(const WCHAR* name);
 // bound to) that the mouse holds.
 inline constexpr size_t PROFILE_PROGRAM_MAX_CHARS = 127;
 
-// True for null or empty (no program) and for names of at most PROFILE_PROGRAM_MAX_CHARS
-// characters. Where a program is chosen (the program picker, an import) a longer name is
-// refused: the mouse could only hold it cut.
+// True for null or empty (no program) and for names the mouse holds (CheckMouseProgram of
+// MouseText.h: at most PROFILE_PROGRAM_MAX_CHARS whole characters, no direction mark). Where a
+// program is chosen (the program picker, an import) another name is refused: the mouse could
+// only hold it cut, or not at all.
 bool IsStorableProgramName(const WCHAR* name);
 
 // A file name (without folder and extension) made from a profile name: folder separators,

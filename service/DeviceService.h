@@ -50,6 +50,26 @@ constexpr bool IsServiceStateError(HRESULT hr) {
            hr == SERVICE_E_STATE_BUSY || hr == SERVICE_E_STATE_FULL;
 }
 
+// ---- results of importing a file ----------------------------------------------------------
+
+// A profile or macro file refused for a name, or a profile file refused for its bound program,
+// that the mouse cannot hold; the last digit tells why (1 longer than the mouse holds, 2 a
+// broken character, 3 a direction mark, 4 control characters alone: MouseTextProblem of
+// model/MouseText.h). Any other damage of a file answers E_BAD_FILE.
+inline constexpr HRESULT SERVICE_E_FILE_NAME = MakeHResult(0x80040310u);
+inline constexpr HRESULT SERVICE_E_FILE_PROGRAM = MakeHResult(0x80040320u);
+constexpr HRESULT FileNameRefused(int reason) {
+    return static_cast<HRESULT>(SERVICE_E_FILE_NAME + reason);
+}
+constexpr HRESULT FileProgramRefused(int reason) {
+    return static_cast<HRESULT>(SERVICE_E_FILE_PROGRAM + reason);
+}
+// The reason of a refused name (program false) or program (true); 0 for any other result.
+constexpr int FileTextRefusedReason(HRESULT hr, bool program) {
+    const HRESULT base = program ? SERVICE_E_FILE_PROGRAM : SERVICE_E_FILE_NAME;
+    return hr > base && hr <= base + 4 ? static_cast<int>(hr - base) : 0;
+}
+
 // ---- identifiers -------------------------------------------------------------------------
 
 // Referencing the class identifier links the service in and registers its class.

@@ -1,5 +1,7 @@
 #include "service/DeviceState.h"
 
+#include "model/MouseText.h"
+
 #include <cstring>
 #include <random>
 
@@ -73,44 +75,15 @@ std::optional<INT> CheckDpi(INT value) {
     return std::min(std::max(snapped, DEVICE_DPI_MIN), DEVICE_DPI_MAX);
 }
 
-bool IsValidText(std::u16string_view text, size_t maxLength) {
-    if (text.size() > maxLength) {
-        return false;
-    }
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        // No terminator inside, and no code unit that is no character: the two noncharacters
-        // of the first plane, and surrogates that are not a high one followed by a low one.
-        if (c == 0 || c == 0xFFFE || c == 0xFFFF) {
-            return false;
-        }
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
-                return false;
-            }
-            ++i;
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            return false;
-        }
-    }
-    return true;
-}
+static_assert(DEVICE_MAX_NAME == MOUSE_NAME_MAX_CHARS, "one limit for names");
+static_assert(DEVICE_MAX_PROGRAM == MOUSE_PROGRAM_MAX_CHARS, "one limit for programs");
 
 bool IsValidName(std::u16string_view name) {
-    if (!IsValidText(name, DEVICE_MAX_NAME)) {
-        return false;
-    }
-    bool visible = name.empty();
-    for (const char16_t c : name) {
-        // Direction overrides, embeddings and isolates turn the text around them (and every
-        // list it is shown in) backwards.
-        if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) {
-            return false;
-        }
-        visible = visible || !(c < 0x20 || (c >= 0x7F && c < 0xA0));
-    }
-    // A name of control characters alone shows as nothing.
-    return visible;
+    return CheckMouseName(name) == MouseTextProblem::None;
+}
+
+bool IsValidProgram(std::u16string_view program) {
+    return CheckMouseProgram(program) == MouseTextProblem::None;
 }
 
 namespace {

@@ -70,12 +70,10 @@ DeviceButtonAssignment DefaultAssignment(INT deviceButton);
 ProfileState DefaultProfile(std::u16string name);
 // Stage value snapped to the step and checked against the range; nothing when out of range.
 std::optional<INT> CheckDpi(INT value);
-// Text the device can hold: at most maxLength code units of whole characters (no NUL, no
-// U+FFFE or U+FFFF, no surrogate out of its pair).
-bool IsValidText(std::u16string_view text, size_t maxLength);
-// A profile or macro name: valid text of up to DEVICE_MAX_NAME units that shows something
-// (not control characters alone) and holds no direction override, embedding or isolate.
+// The texts the device holds, by the rule the configurator checks too (model/MouseText.h): a
+// profile or macro name, and the program a profile is bound to.
 bool IsValidName(std::u16string_view name);
+bool IsValidProgram(std::u16string_view program);
 // Structural check of a button record (references are checked by the caller).
 bool IsValidAssignment(const DeviceButtonAssignment& record);
 bool IsValidMacroEvent(const MacroDeviceEvent& event);

@@ -100,9 +100,13 @@ public:
             if (stage < 1 || stage > static_cast<INT>(p.stages.size())) {
                 return E_INVALIDARG;
             }
+            const bool stageMoved = p.activeStage != stage;
             p.activeStage = stage;
             const DeviceDpiStage& s = p.stages[static_cast<size_t>(stage - 1)];
-            SetCurrent(tx, p, s.x, s.y);
+            // A stage change is told even when its sensitivity equals the one before.
+            if (!SetCurrent(tx, p, s.x, s.y) && stageMoved) {
+                tx.AddEvent(EventKind::Dpi, m_guid, s.x, s.y);
+            }
             return S_OK;
         });
     }
@@ -171,12 +175,15 @@ public:
     }
 
 private:
-    void SetCurrent(Transaction& tx, ProfileState& p, INT x, INT y) {
-        if (p.dpiX != x || p.dpiY != y) {
-            p.dpiX = x;
-            p.dpiY = y;
-            tx.AddEvent(EventKind::Dpi, m_guid, x, y);
+    // True when the current sensitivity changed (and the event was raised).
+    bool SetCurrent(Transaction& tx, ProfileState& p, INT x, INT y) {
+        if (p.dpiX == x && p.dpiY == y) {
+            return false;
         }
+        p.dpiX = x;
+        p.dpiY = y;
+        tx.AddEvent(EventKind::Dpi, m_guid, x, y);
+        return true;
     }
     LazyConnectionPoint m_cp;
 };

@@ -1,5 +1,7 @@
 #include "service/MouseControl.h"
 
+#include "model/MouseText.h"
+
 #include "platform/base/WideChar.h"
 
 #include <algorithm>
@@ -30,10 +32,13 @@ HRESULT MouseControl::PressDpi(bool up) {
         const INT count = static_cast<INT>(p->stages.size());
         const INT stage = std::clamp(p->activeStage + (up ? 1 : -1), 1, count);
         const DeviceDpiStage s = p->stages[static_cast<size_t>(stage - 1)];
+        // A stage change is told even when the new stage's sensitivity equals the one before,
+        // so that whoever shows the stage (the configurator, the on-screen display) follows.
+        const bool moved = stage != p->activeStage || p->dpiX != s.x || p->dpiY != s.y;
         p->activeStage = stage;
-        if (p->dpiX != s.x || p->dpiY != s.y) {
-            p->dpiX = s.x;
-            p->dpiY = s.y;
+        p->dpiX = s.x;
+        p->dpiY = s.y;
+        if (moved) {
             tx.AddEvent(EventKind::Dpi, p->guid, s.x, s.y);
         }
         tx.SaveProfile(*p);
@@ -107,31 +112,18 @@ INT Int(const BYTE* p) {
     std::memcpy(&v, p, 4);
     return v;
 }
-// A name or program for the terminal: control characters (C0, DEL, C1), the backslash and
-// the quote are written as escapes, so that a name that holds an escape sequence cannot
-// drive the terminal it is shown on, and the quotes around it stay unambiguous.
+// A name or program for the terminal: control characters, direction marks and broken
+// characters are written as escapes (EscapeMouseText), and so are the backslash and the quote,
+// so that a name cannot drive the terminal it is shown on or turn the line around, and the
+// quotes around it stay unambiguous.
 std::string Printable(std::u16string_view text) {
-    std::u16string safe;
     std::string escaped;
-    auto flush = [&] {
-        escaped += ToUtf8(safe);
-        safe.clear();
-    };
-    for (const char16_t c : text) {
-        if (c == u'\\' || c == u'"') {
-            flush();
+    for (const char c : ToUtf8(EscapeMouseText(text))) {
+        if (c == '"') {
             escaped += '\\';
-            escaped += static_cast<char>(c);
-        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-            flush();
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned>(c));
-            escaped += buf;
-        } else {
-            safe.push_back(c);
         }
+        escaped += c;
     }
-    flush();
     return escaped;
 }
 
@@ -251,7 +243,7 @@ HRESULT MouseControl::Describe(std::string& out) {
                     name = tx.MacroName(g);
                 } catch (const std::runtime_error&) {
                 }
-                o << "macro " << (name ? "\"" + ToUtf8(*name) + "\" " : std::string())
+                o << "macro " << (name ? "\"" + Printable(*name) + "\" " : std::string())
                   << ToUtf8(GuidToString(g)) << ": could not be read (damaged record)\n";
                 continue;
             }

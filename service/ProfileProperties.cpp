@@ -74,7 +74,9 @@ public:
             std::u16string program(size / sizeof(WCHAR), u'\0');
             std::memcpy(program.data(), buffer, program.size() * sizeof(WCHAR));
             program.resize(std::min(program.size(), program.find(u'\0')));
-            if (program.size() > DEVICE_MAX_PROGRAM) {
+            // What the device cannot hold is refused, as for names: a program holding a
+            // direction mark would show reversed wherever it is listed.
+            if (!IsValidProgram(program)) {
                 return E_INVALIDARG;
             }
             return Modify([&](Transaction& tx, ProfileState& p) -> HRESULT {

@@ -1,5 +1,6 @@
 #include "service/ServiceFiles.h"
 
+#include "model/MouseText.h"
 #include "platform/base/FileRead.h"
 #include "platform/base/Path.h"
 #include "platform/base/SafeFile.h"
@@ -137,13 +138,6 @@ HRESULT Unwrap(const BYTE* data, size_t size, WORD kind, const BYTE*& payload,
     return S_OK;
 }
 
-// The stage a stage button selects (0 the first); a valid record's index is never negative.
-size_t StageIndex(const DeviceButtonAssignment& b) {
-    INT stage = 0;
-    std::memcpy(&stage, b.data + 4, sizeof stage);
-    return static_cast<size_t>(stage);
-}
-
 HRESULT WriteFileAtomically(LPCWSTR path, const std::vector<BYTE>& bytes) {
     const std::filesystem::path target = ToNativePath(path);
     if (target.empty() || target.filename().empty()) {
@@ -267,9 +261,10 @@ HRESULT DecodeProfile(const BYTE* data, size_t size, ProfileState& out) {
         b.button = r.I32();
         b.type = r.I32();
         r.Bytes(b.data, sizeof b.data);
-        if (!r.ok() || b.button != static_cast<INT>(i + 1) || !IsValidAssignment(b) ||
-            (b.type == ASSIGN_STAGE && StageIndex(b) >= p.stages.size())) {
-            return E_BAD_FILE; // also a stage button beyond the profile's stages
+        // A stage button may name a stage beyond those in use, as the mouse holds it once
+        // its stages were lowered: what the mouse holds, its file holds.
+        if (!r.ok() || b.button != static_cast<INT>(i + 1) || !IsValidAssignment(b)) {
+            return E_BAD_FILE;
         }
     }
     for (auto& l : p.lights) {
@@ -280,11 +275,17 @@ HRESULT DecodeProfile(const BYTE* data, size_t size, ProfileState& out) {
         }
         l.on = on == 1;
     }
-    if (!r.ok() || !r.AtEnd() || !IsValidName(p.name) ||
-        !IsValidText(p.program, DEVICE_MAX_PROGRAM) || (p.switches & ~7u) ||
-        CheckDpi(p.dpiX) != p.dpiX || CheckDpi(p.dpiY) != p.dpiY || p.activeStage < 1 ||
+    if (!r.ok() || !r.AtEnd() || (p.switches & ~7u) || CheckDpi(p.dpiX) != p.dpiX ||
+        CheckDpi(p.dpiY) != p.dpiY || p.activeStage < 1 ||
         p.activeStage > static_cast<INT>(p.stages.size())) {
         return E_BAD_FILE;
+    }
+    // A whole file whose name or program the mouse cannot hold says why.
+    if (const auto problem = CheckMouseName(p.name); problem != MouseTextProblem::None) {
+        return FileNameRefused(static_cast<int>(problem));
+    }
+    if (const auto problem = CheckMouseProgram(p.program); problem != MouseTextProblem::None) {
+        return FileProgramRefused(static_cast<int>(problem));
     }
     out = std::move(p);
     return S_OK;
@@ -312,8 +313,11 @@ HRESULT DecodeMacro(const BYTE* data, size_t size, MacroState& out) {
         }
         m.events.push_back(e);
     }
-    if (!r.ok() || !r.AtEnd() || !IsValidName(m.name)) {
+    if (!r.ok() || !r.AtEnd()) {
         return E_BAD_FILE;
+    }
+    if (const auto problem = CheckMouseName(m.name); problem != MouseTextProblem::None) {
+        return FileNameRefused(static_cast<int>(problem));
     }
     out = std::move(m);
     return S_OK;

@@ -47,6 +47,7 @@ public:
         return m_real->GetUnreadMacros(names);
     }
     DWORD GetLastWriteProblems() const override { return m_real->GetLastWriteProblems(); }
+    HRESULT GetLastImportResult() const override { return m_real->GetLastImportResult(); }
     BOOL TakeRemovedElsewhere(IMouseConfig* c, CStringArray& names) override {
         return m_real->TakeRemovedElsewhere(c, names);
     }

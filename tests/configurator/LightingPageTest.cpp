@@ -51,14 +51,15 @@ TEST_F(LightingPageTest, TheOnOffPairsSwitchTheLightsOfTheMouse) {
               checks.push_back(Checks(d));
               EXPECT_EQ(d.PendingChangeMask, PENDING_LIGHTING);
               d.ClearPendingChanges();
-              // A click on the light that is on keeps it on, and still marks.
+              // A click on the light that is on keeps it on and changes nothing: no mark.
               Click(d.glowLedOn);
           }),
-          WaitMain([](CBorvantaAppDlg& d) { return d.PendingChangeMask != 0; }),
+          WaitMain([](CBorvantaAppDlg& d) { return d.glowLedOn->checked == 1; }),
           OnMain([&](CBorvantaAppDlg& d) {
               checks.push_back(Checks(d));
               EXPECT_EQ(d.config->GetLogoLightOn(nullptr), 1);
-              EXPECT_EQ(d.PendingChangeMask, PENDING_LIGHTING);
+              EXPECT_EQ(d.PendingChangeMask, 0);
+              EXPECT_FALSE(d.applyButton->IsWindowEnabled());
               Click(d.glowLedOff);
           }),
           WaitMain([](CBorvantaAppDlg& d) { return d.config->GetLogoLightOn(nullptr) == 0; }),

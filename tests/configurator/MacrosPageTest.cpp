@@ -496,7 +496,7 @@ TEST_F(MacrosPageTest, AKeyRowIsEditedThroughTheSingleKeyPopup) {
                  }),
          OnMain([&](CBorvantaAppDlg& d) {
              afterCancel = d.SelectedMacro()->GetEvents();
-             EXPECT_EQ(d.PendingChangeMask, PENDING_MACROS);
+             EXPECT_EQ(d.PendingChangeMask, 0); // a cancelled edit changed nothing
              d.PostMessage(WM_MACRODISPLAY_EDITEVENT, 0, MACRO_DISPLAY);
          }),
          // Right Ctrl shares left Ctrl's scan code: the edit is taken all the same.
@@ -509,6 +509,7 @@ TEST_F(MacrosPageTest, AKeyRowIsEditedThroughTheSingleKeyPopup) {
                  }),
          OnMain([&](CBorvantaAppDlg& d) {
              afterEdit = d.SelectedMacro()->GetEvents();
+             EXPECT_EQ(d.PendingChangeMask, PENDING_MACROS);
              PostMessageW(d.GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
          })});
     EXPECT_EQ(stepsDone, 5u);

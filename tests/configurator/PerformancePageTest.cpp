@@ -259,7 +259,7 @@ TEST_F(PerformancePageTest, AccelerationAndPollingRateReachTheMouse) {
     EXPECT_EQ(mouse.config.GetAcceleration(nullptr), level);
 }
 
-TEST_F(PerformancePageTest, TheStagesPopupMarksEvenWhenCancelledAndStoresOnOk) {
+TEST_F(PerformancePageTest, TheStagesPopupMarksNothingWhenCancelledAndStoresOnOk) {
     UINT countBefore = 0;
     Run(Steps(
         {{OpenPage(), OnPage(), OnMain([&](CBorvantaAppDlg& d) {
@@ -267,11 +267,10 @@ TEST_F(PerformancePageTest, TheStagesPopupMarksEvenWhenCancelledAndStoresOnOk) {
               PostPageCommand(d, BUTTON_SENSITIVITY_STAGES);
           }),
           OnPopup([](HWND popup) { EndDialog(popup, IDCANCEL); }), OnMain([&](CBorvantaAppDlg& d) {
-              // Cancelled: nothing stored, yet the sensitivity section is pending.
+              // Cancelled: nothing stored and nothing pending.
               EXPECT_EQ(d.config->GetStageCount(nullptr), countBefore);
-              EXPECT_EQ(d.PendingChangeMask, PENDING_SENSITIVITY);
-              EXPECT_TRUE(d.applyButton->IsWindowEnabled());
-              d.ClearPendingChanges();
+              EXPECT_EQ(d.PendingChangeMask, 0);
+              EXPECT_FALSE(d.applyButton->IsWindowEnabled());
               // A user's click on the page's stages button this time.
               CGUIItem* stages = FindGUIItemById(d.performancePage, BUTTON_SENSITIVITY_STAGES);
               ASSERT_NE(stages, nullptr);

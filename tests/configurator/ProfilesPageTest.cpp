@@ -149,7 +149,7 @@ TEST_F(ProfilesPageTest, CreateCopyRenameAndDeleteKeepNamesAndAssignmentsRight) 
              PostNotify(d, WM_XLIST_COMMAND, 0, u"$New");
          }),
          Answer(u"ProfileLimitReachedPopup.xml", IDOK, &limits), OnMain([&](CBorvantaAppDlg& d) {
-             EXPECT_EQ(d.PendingChangeMask, PENDING_PROFILES);
+             EXPECT_EQ(d.PendingChangeMask, 0); // nor does a new profile refused at the limit
              // The first profile cannot be deleted.
              Select(d, 0);
              PostPageCommand(d, BUTTON_DELETEPROFILE);

@@ -3,12 +3,16 @@
 
 #include "ServiceTestSupport.h"
 
+#include "model/MouseText.h"
 #include "platform/base/Path.h"
 #include "service/ServiceFiles.h"
 #include "tests/support/NamedPipe.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
+#include <random>
 
 using namespace servicetest;
 
@@ -233,19 +237,13 @@ TEST_F(ServiceTest, ImportsAreHeldToWhatTheDeviceCanHold) {
           std::u16string(u"Isolated \x2067name\x2069")}) {
         profiles.push_back(service::DefaultProfile(name));
     }
-    service::ProfileState badProgram = service::DefaultProfile(u"Program");
-    badProgram.program = u"game\xDFFF.exe";
-    profiles.push_back(badProgram);
-    // A "stage 5" button in a profile of three stages.
-    service::ProfileState stage = service::DefaultProfile(u"Stages");
-    stage.stages.resize(3);
-    stage.activeStage = 1;
-    stage.buttons[5].type = ASSIGN_STAGE;
-    const INT three = 3;
-    const INT fifth = 4;
-    std::memcpy(stage.buttons[5].data, &three, 4);
-    std::memcpy(stage.buttons[5].data + 4, &fifth, 4);
-    profiles.push_back(stage);
+    for (const std::u16string& program :
+         {std::u16string(u"game\xDFFF.exe"), std::u16string(u"game\x202E"
+                                                            u"exe.txt")}) {
+        service::ProfileState badProgram = service::DefaultProfile(u"Program");
+        badProgram.program = program;
+        profiles.push_back(badProgram);
+    }
     // A key button with a scan code no key has, and one with modifier bits the device lacks.
     for (const auto& [scan, modifiers] :
          {std::pair<WORD, DWORD>{0xFFFF, 0}, std::pair<WORD, DWORD>{0x1E, 0x10000000}}) {
@@ -261,8 +259,13 @@ TEST_F(ServiceTest, ImportsAreHeldToWhatTheDeviceCanHold) {
         const auto bytes = service::EncodeProfile(profiles[i]);
         WriteBytes(file, std::vector<char>(bytes.begin(), bytes.end()));
         IProfile* p = reinterpret_cast<IProfile*>(1);
-        EXPECT_EQ(m.manager->ImportProfile(FromNativePath(file), &p), service::E_BAD_FILE)
-            << "profile " << i;
+        // A name or program the device cannot hold is refused with the reason; the rest as
+        // damaged files.
+        const HRESULT expected =
+            i < 9    ? FileNameRefused(static_cast<int>(CheckMouseName(profiles[i].name)))
+            : i < 11 ? FileProgramRefused(static_cast<int>(CheckMouseProgram(profiles[i].program)))
+                     : service::E_BAD_FILE;
+        EXPECT_EQ(m.manager->ImportProfile(FromNativePath(file), &p), expected) << "profile " << i;
         EXPECT_EQ(p, nullptr);
     }
     service::MacroState macro;
@@ -273,7 +276,7 @@ TEST_F(ServiceTest, ImportsAreHeldToWhatTheDeviceCanHold) {
         WriteBytes(m_dir / "refused.qmm", std::vector<char>(bytes.begin(), bytes.end()));
         IMacro* mm = reinterpret_cast<IMacro*>(1);
         EXPECT_EQ(m.macros->ImportMacro(FromNativePath(m_dir / "refused.qmm"), &mm),
-                  service::E_BAD_FILE);
+                  FileNameRefused(static_cast<int>(MouseTextProblem::BrokenCharacter)));
         EXPECT_EQ(mm, nullptr);
     }
     UINT count = 0;
@@ -281,12 +284,22 @@ TEST_F(ServiceTest, ImportsAreHeldToWhatTheDeviceCanHold) {
     EXPECT_EQ(count, 1u);
     ASSERT_EQ(m.macros->GetMacroCount(&count), S_OK);
     EXPECT_EQ(count, 0u);
-    // Names are refused the same way when set directly.
+    // Names, and a bound program holding a direction mark, are refused the same way when set
+    // directly; the profile keeps what it had.
     EXPECT_EQ(m.Active()->SetName(u"\xD800"), E_INVALIDARG);
+    EXPECT_EQ(m.Active()->SetName(u"Ab\x202E"
+                                  u"cd"),
+              E_INVALIDARG);
+    auto props = Feature<IProfileProperties>(m.Active());
+    WCHAR reversed[128] = u"run\x2066me.exe";
+    EXPECT_EQ(props->SetProperty(PROFILE_PROP_PROGRAM, reversed, 0, 256, 0), E_INVALIDARG);
+    WCHAR plain[128] = u"\x05E9\x05DC.exe";
+    EXPECT_EQ(props->SetProperty(PROFILE_PROP_PROGRAM, plain, 0, 256, 0), S_OK);
 
     // What the device holds still imports: characters beyond the first plane in their pairs,
-    // control characters among visible ones, a right-to-left name, a key of its byte range,
-    // a stage button within the stages.
+    // control characters among visible ones, a right-to-left name and program, a key of its
+    // byte range, a stage button beyond the three stages left in use (the device holds it so
+    // once its stages were lowered).
     service::ProfileState fine =
         service::DefaultProfile(u"G clef \xD834\xDD1E \x1B[1m \x05E9\x05DC");
     fine.buttons[3].type = ASSIGN_KEY;
@@ -295,12 +308,240 @@ TEST_F(ServiceTest, ImportsAreHeldToWhatTheDeviceCanHold) {
     const DWORD modifiers = 0x0F000000;
     std::memcpy(fine.buttons[3].data, &scan, 2);
     std::memcpy(fine.buttons[3].data + 2, &modifiers, 4);
-    fine.buttons[5] = stage.buttons[5];
-    const INT last = static_cast<INT>(fine.stages.size()) - 1;
-    std::memcpy(fine.buttons[5].data + 4, &last, 4);
+    fine.program = u"\x05E9\x05DC.exe";
+    fine.stages.resize(3);
+    fine.activeStage = 1;
+    fine.buttons[5].type = ASSIGN_STAGE;
+    const INT three = 3;
+    const INT fifth = 4;
+    std::memcpy(fine.buttons[5].data, &three, 4);
+    std::memcpy(fine.buttons[5].data + 4, &fifth, 4);
     const auto bytes = service::EncodeProfile(fine);
     WriteBytes(m_dir / "fine.qmp", std::vector<char>(bytes.begin(), bytes.end()));
     CComPtr<IProfile> imported;
     ASSERT_EQ(m.manager->ImportProfile(FromNativePath(m_dir / "fine.qmp"), &imported), S_OK);
     EXPECT_EQ(NameOf(imported), fine.name);
+}
+
+namespace {
+
+// A small generator of the states the service accepts through its own interfaces: names and
+// programs of whole characters (pairs, right-to-left letters, control characters among visible
+// ones), every switch, stage and light setting, every kind of button record (also a stage
+// button beyond the stages left after they were lowered), and macros of every event kind.
+class StateGenerator {
+public:
+    explicit StateGenerator(unsigned seed) : m_rng(seed) {}
+
+    int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_rng); }
+
+    std::u16string Text(size_t most) {
+        static const std::u16string_view kPieces[] = {u"a",
+                                                      u"Zz",
+                                                      u"9",
+                                                      u" ",
+                                                      u"\x00E9",
+                                                      u"\x05E9\x05DC",
+                                                      u"\xD834\xDD1E",
+                                                      u"\x1B",
+                                                      u"\\",
+                                                      u"\"",
+                                                      u"\x4E2D\x6587",
+                                                      u"\xFF1A",
+                                                      u"-_"};
+        std::u16string text;
+        const size_t length = static_cast<size_t>(Pick(0, static_cast<int>(most)));
+        while (text.size() < length) {
+            const auto piece =
+                kPieces[static_cast<size_t>(Pick(0, static_cast<int>(std::size(kPieces)) - 1))];
+            if (text.size() + piece.size() > most) {
+                break;
+            }
+            text += piece;
+        }
+        // A name of control characters alone shows nothing: the service refuses it.
+        if (!text.empty() && text.find_first_not_of(u"\x1B") == std::u16string::npos) {
+            text += u'x';
+        }
+        return text;
+    }
+
+    std::vector<DeviceDpiStage> Stages(int count) {
+        std::vector<DeviceDpiStage> stages;
+        for (int i = 0; i < count; ++i) {
+            stages.push_back({Pick(1, 56) * 100, Pick(1, 56) * 100});
+        }
+        return stages;
+    }
+
+    DeviceButtonAssignment Button(INT number, const GUID& macro, const GUID& profile) {
+        DeviceButtonAssignment r{1, number, 0, {}};
+        auto put = [&r](size_t at, const void* value, size_t size) {
+            std::memcpy(r.data + at, value, size);
+        };
+        switch (Pick(0, 6)) {
+        case 0:
+            break; // none
+        case 1: {
+            r.type = ASSIGN_MOUSE;
+            const INT code = Pick(0, 11);
+            put(0, &code, 4);
+            break;
+        }
+        case 2:
+            r.type = ASSIGN_MACRO;
+            put(0, &macro, 16);
+            break;
+        case 3: {
+            r.type = ASSIGN_PROFILE;
+            const INT sub = Pick(1, 3);
+            put(0, &sub, 4);
+            if (sub == 3) {
+                put(4, &profile, 16);
+            }
+            break;
+        }
+        case 4: {
+            r.type = ASSIGN_STAGE;
+            const INT three = 3;
+            const INT stage = Pick(0, DEVICE_STAGE_CAPACITY - 1);
+            put(0, &three, 4);
+            put(4, &stage, 4);
+            break;
+        }
+        case 5: {
+            r.type = ASSIGN_KEY;
+            const WORD scan = static_cast<WORD>(Pick(0, 0xFF));
+            const DWORD modifiers = static_cast<DWORD>(Pick(0, 15)) << 24;
+            put(0, &scan, 2);
+            put(2, &modifiers, 4);
+            break;
+        }
+        default:
+            r.type = ASSIGN_ADVANCED;
+            break;
+        }
+        return r;
+    }
+
+    std::vector<BYTE> Events() {
+        const INT count = Pick(0, 40);
+        // Built by appending (the optimiser warns of a copy into a fresh vector's buffer).
+        std::vector<BYTE> block;
+        auto append = [&block](const void* bytes, size_t size) {
+            const auto* first = static_cast<const BYTE*>(bytes);
+            block.insert(block.end(), first, first + size);
+        };
+        const MacroEventBlockHeader header{0, count};
+        append(&header, sizeof header);
+        for (INT i = 0; i < count; ++i) {
+            MacroDeviceEvent e{Pick(0, DEVICE_MACRO_EVENT_DELAY), {}};
+            const INT value =
+                e.kind == DEVICE_MACRO_EVENT_DELAY
+                    ? Pick(0, 0x7FFFFFFF)
+                    : (e.kind == DEVICE_MACRO_EVENT_MOUSE ? 1 << Pick(0, 9) : Pick(0, 0x3FFFF));
+            std::memcpy(e.data, &value, 4);
+            append(&e, sizeof e);
+        }
+        block.resize(MacroEventBlockSize(count), 0);
+        return block;
+    }
+
+private:
+    std::mt19937 m_rng;
+};
+
+CComPtr<IProfile> ImportedFrom(IProfileManager* manager, const std::filesystem::path& file) {
+    CComPtr<IProfile> imported;
+    EXPECT_EQ(manager->ImportProfile(FromNativePath(file), &imported), S_OK) << file;
+    return imported;
+}
+
+} // namespace
+
+TEST_F(ServiceTest, EveryStateTheServiceHoldsExportsAndImportsAsTheMouseHoldsIt) {
+    Mouse m;
+    GUID firstProfile{};
+    ASSERT_EQ(m.Active()->GetGuid(&firstProfile), S_OK);
+    CComPtr<IMacro> target;
+    ASSERT_EQ(m.macros->CreateMacro(&target), S_OK);
+    GUID macroId{};
+    ASSERT_EQ(target->GetGuid(&macroId), S_OK);
+
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        StateGenerator gen(seed);
+        CComPtr<IProfile> profile;
+        ASSERT_EQ(m.manager->CreateProfile(&profile), S_OK);
+        ASSERT_EQ(profile->SetName(gen.Text(seed % 6 == 0 ? DEVICE_MAX_NAME : 24).c_str()), S_OK);
+        auto props = Feature<IProfileProperties>(profile);
+        WCHAR program[DEVICE_MAX_PROGRAM + 1] = {};
+        const std::u16string programText = gen.Text(seed % 5 == 0 ? DEVICE_MAX_PROGRAM : 20);
+        std::copy(programText.begin(), programText.end(), program);
+        ASSERT_EQ(props->SetProperty(PROFILE_PROP_PROGRAM, program, 0, sizeof program, 0), S_OK);
+        for (const WORD bit :
+             {PROFILE_SWITCH_AUTO, PROFILE_SWITCH_DPI_OSD, PROFILE_SWITCH_NAME_OSD}) {
+            const ProfileSwitchWrite write{bit, static_cast<WORD>(gen.Pick(0, 1))};
+            ASSERT_EQ(props->SetProperty(PROFILE_PROP_SWITCHES, &write, 0, sizeof write, 0), S_OK);
+        }
+        auto dpi = Feature<IDPI>(profile);
+        const auto stages = gen.Stages(DEVICE_STAGE_CAPACITY);
+        ASSERT_EQ(dpi->SetStages(DEVICE_STAGE_CAPACITY, stages.data()), S_OK);
+        std::array<DeviceButtonAssignment, DEVICE_BUTTON_COUNT> buttons{};
+        for (INT b = 1; b <= DEVICE_BUTTON_COUNT; ++b) {
+            buttons[static_cast<size_t>(b - 1)] = gen.Button(b, macroId, firstProfile);
+        }
+        // Every other profile has button 6 choose the last stage before the stages are lowered.
+        if (seed % 2 == 0) {
+            const INT three = 3;
+            const INT last = DEVICE_STAGE_CAPACITY - 1;
+            buttons[5] = DeviceButtonAssignment{1, 6, ASSIGN_STAGE, {}};
+            std::memcpy(buttons[5].data, &three, 4);
+            std::memcpy(buttons[5].data + 4, &last, 4);
+        }
+        ASSERT_EQ(Feature<IButtonAssignments>(profile)->SetAssignments(DEVICE_BUTTON_COUNT,
+                                                                       buttons.data()),
+                  S_OK);
+        const INT count = gen.Pick(1, DEVICE_STAGE_CAPACITY);
+        ASSERT_EQ(dpi->SetStages(count, gen.Stages(count).data()), S_OK);
+        ASSERT_EQ(dpi->SetActiveStage(gen.Pick(1, count)), S_OK);
+        if (gen.Pick(0, 1) == 1) {
+            ASSERT_EQ(dpi->SetDpi(gen.Pick(1, 56) * 100, gen.Pick(1, 56) * 100), S_OK);
+        }
+        auto lights = Feature<ILightCollection>(profile);
+        for (UINT i = 0; i < 2; ++i) {
+            CComPtr<ILight> light;
+            ASSERT_EQ(lights->GetItem(i, &light), S_OK);
+            ASSERT_EQ(gen.Pick(0, 1) == 1 ? light->TurnOn() : light->TurnOff(), S_OK);
+            CComPtr<ILightColor> color;
+            ASSERT_EQ(light.QueryInterface(&color), S_OK);
+            ASSERT_EQ(color->SetColor(static_cast<COLORREF>(gen.Pick(0, 0xFFFFFF))), S_OK);
+        }
+
+        // Exported, imported and exported again: the second file holds what the first does,
+        // so the imported profile holds every setting the mouse held.
+        const auto first = m_dir / ("state" + std::to_string(seed) + ".qmp");
+        const auto second = m_dir / ("again" + std::to_string(seed) + ".qmp");
+        ASSERT_EQ(profile->ExportToFile(FromNativePath(first)), S_OK);
+        const CComPtr<IProfile> imported = ImportedFrom(m.manager, first);
+        ASSERT_TRUE(imported);
+        ASSERT_EQ(imported->ExportToFile(FromNativePath(second)), S_OK);
+        EXPECT_EQ(ReadBytes(first), ReadBytes(second));
+        ASSERT_EQ(m.manager->DeleteProfile(imported), S_OK);
+        ASSERT_EQ(m.manager->DeleteProfile(profile), S_OK);
+
+        CComPtr<IMacro> macro;
+        ASSERT_EQ(m.macros->CreateMacro(&macro), S_OK);
+        ASSERT_EQ(macro->SetName(gen.Text(seed % 7 == 0 ? DEVICE_MAX_NAME : 16).c_str()), S_OK);
+        ASSERT_EQ(macro->SetEvents(gen.Events().data()), S_OK);
+        const auto macroFile = m_dir / ("macro" + std::to_string(seed) + ".qmm");
+        const auto macroAgain = m_dir / ("macro-again" + std::to_string(seed) + ".qmm");
+        ASSERT_EQ(macro->ExportToFile(FromNativePath(macroFile)), S_OK);
+        CComPtr<IMacro> importedMacro;
+        ASSERT_EQ(m.macros->ImportMacro(FromNativePath(macroFile), &importedMacro), S_OK);
+        ASSERT_EQ(importedMacro->ExportToFile(FromNativePath(macroAgain)), S_OK);
+        EXPECT_EQ(ReadBytes(macroFile), ReadBytes(macroAgain));
+        ASSERT_EQ(m.macros->DeleteMacro(importedMacro), S_OK);
+        ASSERT_EQ(m.macros->DeleteMacro(macro), S_OK);
+    }
 }

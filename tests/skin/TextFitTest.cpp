@@ -349,6 +349,21 @@ protected:
             if (auto* text = dynamic_cast<CTextItem*>(item(u"TEXT_WARNDLG_MESSAGE"))) {
                 collector.AddLabel(*text, TranslateText(u"$FileRefusedMessage"));
             }
+        } else if (file == "NameRefusedPopup.xml") {
+            heading({u"$NameRefusedHeading", u"$ProgramRefusedHeading",
+                     u"$ImportNameRefusedHeading", u"$ImportProgramRefusedHeading"});
+            // The write's heading names the profile: a long name is cut to 32 characters.
+            CString named = TranslateText(u"$WriteNameRefusedHeading");
+            named += u": Ab\\u202ecd Gaming Profile WWWWWW...";
+            if (auto* text = dynamic_cast<CTextItem*>(item(u"TEXT_WARNDLG_HEADING"))) {
+                collector.AddLabel(*text, named);
+            }
+            if (auto* text = dynamic_cast<CTextItem*>(item(u"TEXT_WARNDLG_MESSAGE"))) {
+                for (const WCHAR* key : {u"$NameTooLongReason", u"$NameBrokenReason",
+                                         u"$NameDirectionReason", u"$NameControlReason"}) {
+                    collector.AddLabel(*text, TranslateText(key));
+                }
+            }
         } else if (file == "MouseStatePopup.xml") {
             heading({u"$MouseStateDamaged", u"$MouseStateReadOnly", u"$MouseStateNewer"});
         } else if (file == "PreviewPopup.xml") {
