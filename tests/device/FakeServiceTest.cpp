@@ -366,7 +366,13 @@ TEST_F(UntrustedCountsTest, CountsAndSizesAreClampedToTheBuffers) {
     EXPECT_EQ(mouse.GetSupportedRate(31), 32);
     ASSERT_EQ(config.GetProfileCount(), 1);
 
-    EXPECT_TRUE(mouse.SyncDevice(&config, SYNC_READ, SECTION_BUTTONS));
+    // The switches cannot be read: the read says so and names the profile, and keeps what it
+    // could read.
+    EXPECT_FALSE(mouse.SyncDevice(&config, SYNC_READ, SECTION_BUTTONS));
+    CStringArray unread;
+    ASSERT_TRUE(mouse.GetUnreadProfiles(unread));
+    ASSERT_EQ(unread.GetSize(), 1);
+    EXPECT_EQ(unread[0], CString(config.GetProfile(0)->GetName()));
     EXPECT_EQ(capacityGiven, 11);
     ButtonAssignment a;
     config.GetButtonAssignment(a, 3, config.GetProfile(0));
@@ -491,6 +497,8 @@ protected:
         const WORD id = BORVANTA_PRODUCT_ID;
         mouse.Initialize(&config, &id);
         ASSERT_EQ(config.GetProfileCount(), 1);
+        // A write writes only what was read (the fake mouse holds its defaults).
+        mouse.SyncDevice(&config, SYNC_READ, SECTION_ALL);
         config.SetActiveProfile(config.GetProfile(0));
     }
     void TearDown() override {
@@ -565,15 +573,17 @@ TEST_F(FakeWriteTest, MacroTheDeviceCouldNotRemoveMakesTheWriteFail) {
 TEST_F(FakeWriteTest, LightChangesTheDeviceRefusedMakeTheWriteFail) {
     config.SetScrollLightOn(1, nullptr);
     config.SetScrollLightColor(RGB(10, 20, 30), nullptr);
-    EXPECT_CALL(scroll, SetColor(RGB(10, 20, 30)))
-        .WillOnce(Return(E_FAIL))
-        .WillRepeatedly(Return(S_OK));
+    // Each field of a light is written on its own: a refused colour fails the write and is
+    // written again by the next one; the state that went through is not.
+    EXPECT_CALL(scroll, SetColor(RGB(10, 20, 30))).WillOnce(Return(E_FAIL)).WillOnce(Return(S_OK));
     EXPECT_CALL(scroll, TurnOn()).WillOnce(Return(S_OK)).WillOnce(Return(E_FAIL));
     EXPECT_FALSE(Write(SECTION_LIGHTS)); // the colour
-    EXPECT_FALSE(Write(SECTION_LIGHTS)); // turning it on
+    EXPECT_TRUE(Write(SECTION_LIGHTS));  // the colour again, alone
     config.SetScrollLightOn(0, nullptr);
     EXPECT_CALL(scroll, TurnOff()).WillOnce(Return(S_OK));
     EXPECT_TRUE(Write(SECTION_LIGHTS));
+    config.SetScrollLightOn(1, nullptr);
+    EXPECT_FALSE(Write(SECTION_LIGHTS)); // turning it on
 }
 
 TEST_F(FakeWriteTest, AnActiveStageTheDeviceRefusedMakesTheWriteFail) {
