@@ -597,6 +597,76 @@ TEST_F(FakeWriteTest, AnActiveStageTheDeviceRefusedMakesTheWriteFail) {
     EXPECT_TRUE(Write(SECTION_SENSITIVITY));
 }
 
+TEST_F(FakeWriteTest, AFailedReadOrAPartTheMouseCannotGiveFailsTheWriteAndStaysPending) {
+    // A stage chosen here while the mouse's stage cannot be read: the write fails, sets
+    // nothing, and writes the stage once the mouse answers.
+    config.SetActiveStage(2, nullptr);
+    EXPECT_CALL(dpi, GetActiveStage(_))
+        .WillOnce(Return(E_FAIL))
+        .WillRepeatedly(Invoke([](INT* stage) {
+            *stage = 1;
+            return S_OK;
+        }));
+    EXPECT_CALL(dpi, SetActiveStage(2)).WillOnce(Return(S_OK));
+    EXPECT_FALSE(Write(SECTION_SENSITIVITY));
+    EXPECT_TRUE(Write(SECTION_SENSITIVITY));
+
+    // A button changed here on a profile whose buttons the mouse cannot give out.
+    config.SetButtonAssignment(3, ButtonAssignment{ASSIGNMENT_BUTTON_OFF}, nullptr);
+    ON_CALL(profile, GetFeature(_, _))
+        .WillByDefault(Invoke([&](REFIID riid, void** out) -> HRESULT {
+            if (IsEqualIID(riid, IID_IProfileProperties)) {
+                return Hand(&properties, out);
+            }
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }));
+    EXPECT_FALSE(Write(SECTION_BUTTONS));
+    EXPECT_FALSE(Write(SECTION_BUTTONS)); // still pending: tried again
+    ON_CALL(profile, GetFeature(_, _))
+        .WillByDefault(Invoke([&](REFIID riid, void** out) -> HRESULT {
+            if (IsEqualIID(riid, IID_IButtonAssignments)) {
+                return Hand(&buttons, out);
+            }
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }));
+    EXPECT_CALL(buttons, SetAssignments(1, _)).WillOnce(Return(S_OK));
+    EXPECT_TRUE(Write(SECTION_BUTTONS));
+
+    // A second configuration whose read of the sensitivity fails: the read says so and names
+    // the profile, and no write ever sends the stages it never read.
+    ON_CALL(profile, GetFeature(_, _))
+        .WillByDefault(Invoke([&](REFIID riid, void** out) -> HRESULT {
+            if (IsEqualIID(riid, IID_IDPI)) {
+                return Hand(&dpi, out);
+            }
+            if (IsEqualIID(riid, IID_IProfileProperties)) {
+                return Hand(&properties, out);
+            }
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }));
+    ON_CALL(dpi, GetStages(_, _)).WillByDefault(Return(E_FAIL));
+    EXPECT_CALL(dpi, SetStages(_, _)).Times(0);
+    EXPECT_CALL(dpi, SetDpi(_, _)).Times(0);
+    CBorvantaConfig other;
+    CMouse otherMouse;
+    const WORD id = BORVANTA_PRODUCT_ID;
+    otherMouse.Initialize(&other, &id);
+    EXPECT_FALSE(otherMouse.SyncDevice(&other, SYNC_READ, SECTION_SENSITIVITY));
+    CStringArray unread;
+    ASSERT_TRUE(otherMouse.GetUnreadProfiles(unread));
+    EXPECT_EQ(unread[0], CString(u"Profile"));
+    other.SetShowProfileOsdAll(other.GetShowProfileOsd(nullptr) != 0 ? 0 : 1);
+    other.SetStageDpi(1, 900, other.GetProfile(0));
+    ASSERT_TRUE(otherMouse.SyncDevice(&other, SYNC_WRITE, SECTION_SENSITIVITY));
+    for (int i = 0; i < 20000 && otherMouse.IsWriting(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(otherMouse.GetLastWriteResult());
+}
+
 TEST_F(UntrustedCountsTest, ProfileImportWithoutAReadableNameIsUndoneOnTheDevice) {
     CBorvantaConfig config;
     CMouse mouse;
