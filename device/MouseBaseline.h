@@ -61,6 +61,10 @@ public:
     void Take(IMouseConfig& config, IMouseProfile* profile, int parts);
     // Whether the part was ever read or written (a part never read is never written).
     bool Knows(int part) const { return (m_parts & part) == part; }
+    // The profile was stored on the mouse by this object: a part it does not know yet holds
+    // what the mouse made, and is written whole.
+    void MarkMadeHere() { m_madeHere = true; }
+    bool MadeHere() const { return m_madeHere; }
     // Whether the configuration's profile differs from the baseline in any part; a part
     // never taken counts as changed (nothing tells that the user left it alone).
     bool Differs(IMouseConfig& config, IMouseProfile* profile) const;
@@ -81,6 +85,7 @@ public:
 
 private:
     int m_parts = 0;
+    bool m_madeHere = false;
     ProfileFields m_fields;
 };
 

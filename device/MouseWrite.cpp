@@ -109,45 +109,50 @@ bool CMouse::WriteAll(IMouseConfig* config, int sections) {
         // every field of the configuration's. Otherwise a field is written only where the
         // user changed it here (it differs from what this configuration last read or wrote):
         // what another program changed stays. A part never read is never written.
+        CProfileBaseline& base = Known(config).profileBase[GuidOf(profile)];
+        // A profile this object stored holds, of a part not written in full yet, what the
+        // mouse made: that part is written whole (here, or by a later write).
+        const bool madeHere = fresh || base.MadeHere();
         int written = sections | CProfileBaseline::kProperties;
-        CProfileBaseline* base = nullptr;
-        if (fresh) {
-            written |= SECTION_SENSITIVITY | SECTION_BUTTONS | SECTION_LIGHTS;
-        } else {
-            base = &Known(config).profileBase[GuidOf(profile)];
-            for (const int part : {static_cast<int>(CProfileBaseline::kProperties),
-                                   SECTION_SENSITIVITY, SECTION_BUTTONS, SECTION_LIGHTS}) {
-                if ((written & part) != 0 && !base->Knows(part)) {
-                    written &= ~part;
-                    m_writeIncomplete = true;
-                }
-            }
-        }
         const ProfileFields mine = ProfileFields::Of(*config, profile);
-        ProfileFields* fields = base != nullptr ? &base->Fields() : nullptr;
-        int taken = 0;
-        auto note = [&](bool ok, int part) {
-            if (ok) {
-                taken |= part;
-            } else {
-                m_writeIncomplete = true;
+        for (const int part : {static_cast<int>(CProfileBaseline::kProperties), SECTION_SENSITIVITY,
+                               SECTION_BUTTONS, SECTION_LIGHTS}) {
+            const bool whole = fresh || !base.Knows(part);
+            if (whole && madeHere) {
+                written |= part;
+            } else if (whole) {
+                continue; // never read: never written, and the write is incomplete
             }
-        };
-        if (written & CProfileBaseline::kProperties) {
-            note(WriteProfileProperties(twin, mine, fields), CProfileBaseline::kProperties);
+            if ((written & part) == 0) {
+                continue;
+            }
+            ProfileFields* fields = whole ? nullptr : &base.Fields();
+            bool ok = false;
+            switch (part) {
+            case CProfileBaseline::kProperties:
+                ok = WriteProfileProperties(twin, mine, fields);
+                break;
+            case SECTION_SENSITIVITY:
+                ok = WriteSensitivity(twin, mine, fields);
+                break;
+            case SECTION_BUTTONS:
+                ok = WriteButtons(config, profile, twin, false, fields);
+                break;
+            default:
+                ok = WriteLights(twin, mine, fields);
+                break;
+            }
+            if (ok && whole) {
+                // Written in full: what the mouse holds of it is what the window holds.
+                base.Take(*config, profile, part);
+            }
+            m_writeIncomplete = m_writeIncomplete || !ok;
         }
-        if (written & SECTION_SENSITIVITY) {
-            note(WriteSensitivity(twin, mine, fields), SECTION_SENSITIVITY);
-        }
-        if (written & SECTION_BUTTONS) {
-            note(WriteButtons(config, profile, twin, false, fields), SECTION_BUTTONS);
-        }
-        if (written & SECTION_LIGHTS) {
-            note(WriteLights(twin, mine, fields), SECTION_LIGHTS);
-        }
-        if (fresh) {
-            // Stored by this write: what was written in full is what the mouse holds.
-            Known(config).profileBase[GuidOf(profile)].Take(*config, profile, taken);
+        for (const int part : {static_cast<int>(CProfileBaseline::kProperties), SECTION_SENSITIVITY,
+                               SECTION_BUTTONS, SECTION_LIGHTS}) {
+            if (((sections | CProfileBaseline::kProperties) & part) != 0 && !base.Knows(part)) {
+                m_writeIncomplete = true; // a part never read was asked for
+            }
         }
     }
 
@@ -255,6 +260,7 @@ CComPtr<IProfile> CMouse::StoreProfile(IMouseConfig* config, IProfileManager* ma
     profile->SetGuid(guid);
     KnownState& known = Known(config);
     known.profiles.insert(guid);
+    known.profileBase[guid].MarkMadeHere();
     m_pass.storedProfiles.insert(guid);
     m_followPending.insert(guid);
     if (!SameGuid(old, GUID_NULL)) {
