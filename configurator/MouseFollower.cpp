@@ -5,6 +5,7 @@
 #include "device/Mouse.h"
 #include "gui/DropdownListItem.h"
 #include "gui/MacroDisplayItem.h"
+#include "gui/XListCtrl.h"
 #include "model/BorvantaConfig.h"
 #include "model/IMouseConfig.h"
 #include "model/Macro.h"
@@ -242,7 +243,8 @@ bool CMouseFollower::IsWindowFree() const {
     const HWND hwnd = m_window.GetSafeHwnd();
     return hwnd != nullptr && IsWindowEnabled(hwnd) && m_window.writingPopup == nullptr &&
            (m_window.device == nullptr || !m_window.device->IsWriting()) &&
-           !m_window.IsRecording() && m_window.config->GetActiveProfile() != nullptr;
+           !m_window.IsRecording() && m_window.config->GetActiveProfile() != nullptr &&
+           (m_window.profileList == nullptr || !m_window.profileList->IsEditing());
 }
 
 void CMouseFollower::Run() {

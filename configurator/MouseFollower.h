@@ -13,13 +13,14 @@
 // - profiles and macros other programs added (looked for on the service's profile events and
 //   every two seconds).
 // What the user changed in the window stays as it is, on whichever profile it was made; what
-// the user deleted here is not brought back. Nothing it takes in lights Apply. A write that found
-// the mouse missing runs once the mouse is back.
+// the user deleted here is not brought back. Nothing it takes in lights Apply. A write that
+// found the mouse missing runs once the mouse is back.
 //
 // Everything runs on the window's thread. No write may be running when the configuration
 // changes. The stage is taken at once otherwise; the rest (which rebuilds the lists) only
-// while the window is free: no popup of it open (it is enabled), no recording. Until then the
-// work waits for the follower's timer, or for the end of the write.
+// while the window is free: no popup of it open (it is enabled), no recording, no name being
+// edited in the profile list. Until then the work waits for the follower's timer, or for the
+// end of the write.
 
 #include "platform/base/Guid.h"
 #include "platform/base/WinTypes.h"

@@ -629,6 +629,22 @@ TEST_F(MouseSharedTest, EachFieldChangedHereIsWrittenAloneAndWhatAnotherProgramC
     EXPECT_EQ(Direct::NameOf(first), u"Office");
 }
 
+TEST_F(MouseSharedTest, ARenameTheMouseRefusedIsAFailedWriteAndStaysPending) {
+    Direct direct;
+    CBorvantaConfig config;
+    CMouse mouse;
+    OpenAndRead(mouse, config);
+    // A change of letter case only; the mouse refuses the first change a write makes.
+    IMouseProfile* renamed = config.RenameProfile(config.GetProfile(0), u"PROFILE 1");
+    ASSERT_NE(renamed, nullptr);
+    InjectFault(service::Fault::WriteFailure, 1);
+    EXPECT_FALSE(WriteAndWait(mouse, config, 0));
+    EXPECT_EQ(Direct::NameOf(direct.Profile(0)), u"Profile 1");
+    // Kept pending: the next write sends it.
+    EXPECT_TRUE(WriteAndWait(mouse, config, 0));
+    EXPECT_EQ(Direct::NameOf(direct.Profile(0)), u"PROFILE 1");
+}
+
 TEST_F(MouseSharedTest, TheCommandLineSaysTheMouseHoldsNoProfile) {
     {
         Direct direct; // the mouse is made
