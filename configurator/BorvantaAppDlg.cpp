@@ -225,6 +225,10 @@ void CBorvantaAppDlg::LoadHiddenPages() {
     if (mouseRepaired) {
         PostMessage(WM_TELL_MOUSE_REPAIRED);
     }
+    if (CStringArray unread;
+        pagesFilled && device != nullptr && device->GetUnreadProfiles(unread)) {
+        PostMessage(WM_TELL_UNREAD_PROFILES);
+    }
     // Anything the making asked to repaint is painted at once, in one piece: the same pixels.
     UpdateWindow();
 }
@@ -690,6 +694,11 @@ BOOL CBorvantaAppDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     }
     if (message == WM_TELL_MOUSE_REPAIRED) {
         TellMouseRepaired();
+        *result = 0;
+        return TRUE;
+    }
+    if (message == WM_TELL_UNREAD_PROFILES) {
+        TellUnreadProfiles();
         *result = 0;
         return TRUE;
     }

@@ -68,6 +68,9 @@ inline constexpr UINT WM_LOAD_HIDDEN_PAGES = WM_APP + 0x24;
 CString HeadingNameList(const CStringArray& names);
 
 inline constexpr UINT WM_TELL_MOUSE_REPAIRED = WM_APP + 0x25;
+// Posted once the pages are made when the read at the start could not read every part of
+// some profiles: the user is told which.
+inline constexpr UINT WM_TELL_UNREAD_PROFILES = WM_APP + 0x26;
 
 // Skin items of the main skin and of the five pages (skin item ids).
 inline constexpr int BUTTON_HELP = 6;
@@ -351,6 +354,9 @@ public:
     // The notice of a mouse whose device settings the service had to make again at the start
     // (factory polling rate and acceleration, first profile active; profiles and macros kept).
     void TellMouseRepaired();
+    // The notice naming the profiles of which the read at the start could not read a part
+    // (their unread parts are never written).
+    void TellUnreadProfiles();
     // True, after the notice naming the limit, when the mouse could hold no further macro.
     bool RefuseMacroPastCapacity();
     // The notice of a name or program the mouse cannot hold ("NameRefusedPopup.xml"): the

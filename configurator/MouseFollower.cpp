@@ -3,7 +3,9 @@
 #include "configurator/BorvantaAppDlg.h"
 #include "device/IMouseDevice.h"
 #include "device/Mouse.h"
+#include "gui/DropdownListItem.h"
 #include "gui/MacroDisplayItem.h"
+#include "gui/XListCtrl.h"
 #include "model/BorvantaConfig.h"
 #include "model/IMouseConfig.h"
 #include "model/Macro.h"
@@ -191,6 +193,7 @@ void CMouseFollower::OnProfileManagerEvent(int flags, int, int, int, int) {
         m_followActive = true;
     }
     m_lookForAdded = true;
+    m_followFields = true;
     Run();
 }
 
@@ -209,13 +212,19 @@ void CMouseFollower::OnDeviceChange(WPARAM event, LPARAM data) {
     Connect();
     m_followActive = true;
     m_lookForAdded = true;
+    m_followFields = true;
+    m_followMacros = true;
     Run();
 }
 
 void CMouseFollower::OnTimer() {
     if (++m_ticks % kLookEveryTicks == 0) {
         m_lookForAdded = true;
+        m_followMacros = true;
     }
+    // The service tells no change of a profile's name, program, switches, buttons or lights:
+    // they are looked at on every tick.
+    m_followFields = true;
     // The write that waited for the mouse runs from here, outside the handlers of events.
     if (m_writeWaits && m_manager && IsWindowFree()) {
         m_writeWaits = false;
@@ -234,7 +243,8 @@ bool CMouseFollower::IsWindowFree() const {
     const HWND hwnd = m_window.GetSafeHwnd();
     return hwnd != nullptr && IsWindowEnabled(hwnd) && m_window.writingPopup == nullptr &&
            (m_window.device == nullptr || !m_window.device->IsWriting()) &&
-           !m_window.IsRecording() && m_window.config->GetActiveProfile() != nullptr;
+           !m_window.IsRecording() && m_window.config->GetActiveProfile() != nullptr &&
+           (m_window.profileList == nullptr || !m_window.profileList->IsEditing());
 }
 
 void CMouseFollower::Run() {
@@ -246,7 +256,7 @@ void CMouseFollower::Run() {
     // The stage the mouse chose is taken at once, also under a popup (the stages popup works
     // on a copy, which its OK stores afterwards: the later choice wins); never while a write
     // reads the configuration.
-    if (m_followStage && !writing && FollowStage()) {
+    if (m_followStage && !writing && FollowFields(SECTION_SENSITIVITY)) {
         m_followStage = false;
     }
     if (!IsWindowFree()) {
@@ -259,9 +269,12 @@ void CMouseFollower::Run() {
     if (m_followActive) {
         m_followActive = false;
         FollowActiveProfile();
-        // A stage chosen on the profile switched to.
-        if (m_followStage && FollowStage()) {
-            m_followStage = false;
+    }
+    if (m_followFields || m_followMacros) {
+        const int parts = FOLLOW_ALL & ~(m_followMacros ? 0 : SECTION_MACROS);
+        if (FollowFields(parts)) {
+            m_followFields = false;
+            m_followMacros = false;
         }
     }
 }
@@ -361,30 +374,35 @@ void CMouseFollower::FollowActiveProfile() {
     }
 }
 
-bool CMouseFollower::FollowStage() {
-    const CComPtr<IProfile> active = MouseActiveProfile();
-    IMouseProfile* shown = m_window.config->GetActiveProfile();
-    GUID shownGuid{};
-    if (!active || shown == nullptr || shown->GetGuid(shownGuid) != GuidOf(active.Get())) {
-        return false; // the window shows another profile until it follows the switch
+bool CMouseFollower::FollowFields(int parts) {
+    IMouseDevice* device = m_window.device;
+    if (device == nullptr || device->IsWriting() || m_window.writingPopup != nullptr) {
+        return false;
     }
-    CComPtr<IDPI> dpi;
-    INT stage = 0;
-    INT x = 0;
-    INT y = 0;
-    if (FAILED(active->GetFeature(IID_IDPI, reinterpret_cast<void**>(&dpi))) || !dpi ||
-        FAILED(dpi->GetActiveStage(&stage)) || FAILED(dpi->GetDpi(&x, &y))) {
-        return true; // nothing to take
-    }
-    IMouseConfig& config = *m_window.config;
-    config.SetActiveStage(stage, shown);
-    config.SetSeparateXY(x != y ? 1 : 0, shown);
-    config.SetDpiX(x, shown);
-    config.SetDpiY(y, shown);
-    config.SetDpi(std::min(x, y), shown);
-    m_window.UpdatePerformanceControls();
-    m_window.Invalidate(TRUE);
+    ShowFollowed(device->FollowMouse(m_window.config, parts));
     return true;
+}
+
+void CMouseFollower::ShowFollowed(DWORD changed) {
+    if (changed == 0) {
+        return;
+    }
+    // Shown as taken, without a mark: nothing here lights Apply.
+    if ((changed & FOLLOW_PROPERTIES) != 0) {
+        m_window.FillProfileList(); // names, programs, switching; the caption with them
+    }
+    if ((changed & SECTION_MACROS) != 0) {
+        m_window.FillMacroList();
+        if (m_window.macroList != nullptr && m_window.macroList->GetCurSel() >= 0 &&
+            m_window.SelectedMacro() != nullptr) {
+            m_window.OnMacroChosen(m_window.macroList->GetCurSel());
+        }
+        m_window.RefreshAssignSubmenus();
+    }
+    if ((changed & ~static_cast<DWORD>(SECTION_MACROS)) != 0) {
+        m_window.UpdateControls();
+    }
+    m_window.Invalidate(TRUE);
 }
 
 bool CMouseFollower::HasOwnProfileListChanges() {

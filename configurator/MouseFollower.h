@@ -4,17 +4,23 @@
 // It hears the device service's profile and sensitivity events and the mouse's arrival and
 // removal, and brings into the window what it did not change itself:
 // - the active profile the mouse switched to (caption, profile list and pages follow),
-// - the active stage and sensitivity the mouse's stage button chose,
+// - what other programs changed in the profiles and macros the window shows, field by field
+//   (the device object's FollowMouse: a field the user left alone here takes the mouse's
+//   value, one the user changed stays and is written at Apply); the stage and sensitivity at
+//   once on the stage events, the profiles and the mouse's own settings on the service's
+//   events and every half second, the macros every two seconds (the service reports no
+//   macro events),
 // - profiles and macros other programs added (looked for on the service's profile events and
-//   every two seconds: the service reports no macro events).
+//   every two seconds).
 // What the user changed in the window stays as it is, on whichever profile it was made; what
-// the user deleted here is not brought back. A write that found the mouse missing runs once
-// the mouse is back.
+// the user deleted here is not brought back. Nothing it takes in lights Apply. A write that
+// found the mouse missing runs once the mouse is back.
 //
 // Everything runs on the window's thread. No write may be running when the configuration
 // changes. The stage is taken at once otherwise; the rest (which rebuilds the lists) only
-// while the window is free: no popup of it open (it is enabled), no recording. Until then the
-// work waits for the follower's timer, or for the end of the write.
+// while the window is free: no popup of it open (it is enabled), no recording, no name being
+// edited in the profile list. Until then the work waits for the follower's timer, or for the
+// end of the write.
 
 #include "device/DpiEventConnection.h"
 #include "device/EventHandlers.h"
@@ -81,8 +87,11 @@ private:
     bool IsWindowFree() const;
     void TakeAddedObjects();
     void FollowActiveProfile();
-    // False while the window shows another profile than the mouse uses.
-    bool FollowStage();
+    // Takes what other programs changed in these parts (FOLLOW_* bits) of what the window
+    // shows, and shows it; false when it could not look (a write runs).
+    bool FollowFields(int parts);
+    // Shows what FollowFields took (FOLLOW_* bits): lists, caption, pages, switches.
+    void ShowFollowed(DWORD changed);
     // The identifiers of the window's profiles and macros count as seen.
     void RememberWindowObjects();
     CComPtr<IProfile> MouseActiveProfile() const;
@@ -104,6 +113,8 @@ private:
 
     bool m_followActive = false;
     bool m_followStage = false;
+    bool m_followFields = false;
+    bool m_followMacros = false;
     bool m_lookForAdded = false;
     bool m_writeWaits = false;
     bool m_closeAfterWrite = false;

@@ -186,6 +186,16 @@ void CBorvantaAppDlg::TellMouseRepaired() {
     repaired.DoModal();
 }
 
+void CBorvantaAppDlg::TellUnreadProfiles() {
+    CStringArray names;
+    if (device == nullptr || !device->GetUnreadProfiles(names)) {
+        return;
+    }
+    const CString list = HeadingNameList(names);
+    CBorvantaWarningDlg notice(this, u"UnreadProfilesPopup.xml", list.GetString());
+    notice.DoModal();
+}
+
 bool CBorvantaAppDlg::RefuseMacroPastCapacity() {
     // The macros the read could not take hold places on the mouse too.
     CStringArray unread;

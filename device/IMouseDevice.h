@@ -35,6 +35,11 @@ inline constexpr DWORD WRITE_PROBLEM_PROFILES_FULL =
 // The mouse refused the name of a profile (one the write made is deleted again).
 inline constexpr DWORD WRITE_PROBLEM_NAME_REFUSED = 0x04;
 
+// What FollowMouse takes, and what it answers changed: the SECTION_* bits of the sections,
+// and these.
+inline constexpr int FOLLOW_PROPERTIES = 0x100; // names, programs and switches of profiles
+inline constexpr int FOLLOW_ALL = 0x1FF;
+
 // The mouse model both programs look for among the service's devices.
 inline constexpr WORD BORVANTA_PRODUCT_ID = 0x001E;
 
@@ -100,7 +105,17 @@ public:
     // the user's changes to it from the mouse's, and deletes it from the mouse when the
     // configuration drops it, as for one this object read itself.
     virtual void AdoptStored(IMouseConfig* config, IMouseProfile* profile, const CMacro* macro) = 0;
-    // 30: the device service's answer to the last ImportMacro or ImportProfile (S_OK when the
+    // 30: on the user-interface thread, while no write runs: takes into the configuration
+    // what other programs changed on the mouse in the profiles and macros it holds, field by
+    // field: a field the mouse changed where the configuration still holds what this object
+    // last read or wrote is taken (and becomes what it knows); a field the user changed here
+    // stays. parts limits it (FOLLOW_* bits; FOLLOW_ALL for everything). Answers the
+    // FOLLOW_* bits of what changed in the configuration.
+    virtual DWORD FollowMouse(IMouseConfig* config, int parts) = 0;
+    // 31: the profiles of which the last read could not read every part (by name); they
+    // keep what was read, and a part never read is never written. False when none.
+    virtual BOOL GetUnreadProfiles(CStringArray& names) const = 0;
+    // 32: the device service's answer to the last ImportMacro or ImportProfile (S_OK when the
     // service took the file, or before any). A refused name or program says why
     // (FileTextRefusedReason of service/DeviceService.h).
     virtual HRESULT GetLastImportResult() const = 0;

@@ -60,6 +60,8 @@ public:
     HRESULT GetLastImportResult() const override { return m_importResult; }
     BOOL TakeRemovedElsewhere(IMouseConfig* config, CStringArray& names) override;
     void AdoptStored(IMouseConfig* config, IMouseProfile* profile, const CMacro* macro) override;
+    DWORD FollowMouse(IMouseConfig* config, int parts) override;
+    BOOL GetUnreadProfiles(CStringArray& names) const override;
 
     // The single-bit button identifiers the device reported (read at initialisation).
     const std::vector<DWORD>& GetButtonBits() const { return m_buttonBits; }
@@ -107,6 +109,7 @@ private:
         GUID active{};
         std::map<GUID, CProfileBaseline> profileBase;
         std::map<GUID, CMacroBaseline> macroBase;
+        DeviceFields device;
     };
     // The known state of this configuration; a configuration other than the last one starts
     // with nothing known.
@@ -166,14 +169,18 @@ private:
     Target StoredProfileGuid(IMouseConfig* config, IMouseProfile* profile, GUID& guid);
     // The same for a macro (a macro without events is never stored: Failed).
     Target StoredMacroGuid(IMouseConfig* config, CMacro* macro, GUID& guid);
-    bool WriteProfileProperties(IProfile* device, IMouseProfile* profile);
-    bool WriteSensitivity(IMouseConfig* config, IMouseProfile* profile, IProfile* device,
-                          bool fresh);
-    // Writes the profile's buttons; with followOnly, only those that name a profile or macro
-    // stored anew whose buttons the mouse has not all got yet (m_followPending). Buttons
-    // naming what another program removed are left as the mouse has them.
+    // The part writes: each writes the fields where the configuration (mine) differs from
+    // the base, every field without a base (a profile stored by this write), and moves the
+    // base of each field written. False when a field could not be written, or a read the
+    // write depends on failed.
+    bool WriteProfileProperties(IProfile* device, const ProfileFields& mine, ProfileFields* base);
+    bool WriteSensitivity(IProfile* device, const ProfileFields& mine, ProfileFields* base);
+    // Writes the profile's buttons that changed here; with followOnly, only those that name a
+    // profile or macro stored anew whose buttons the mouse has not all got yet
+    // (m_followPending). Buttons naming what another program removed are left as the mouse
+    // has them.
     bool WriteButtons(IMouseConfig* config, IMouseProfile* profile, IProfile* device,
-                      bool followOnly);
+                      bool followOnly, ProfileFields* base);
     // How a button's assignment goes to the mouse: ready (a profile or macro it names turned
     // into its identifier on the mouse), left alone (it names what was removed elsewhere, or
     // a macro never recorded), or failed.
@@ -191,13 +198,21 @@ private:
     // Marks the write as stopped by a full mouse when the manager holds its maximum.
     void NoteIfFull(IMacroManager* manager);
     void NoteIfFull(IProfileManager* manager);
-    bool WriteLights(IMouseConfig* config, IMouseProfile* profile, IProfile* device);
+    bool WriteLights(IProfile* device, const ProfileFields& mine, ProfileFields* base);
     bool WriteAcceleration(IMouseConfig* config);
     bool WritePollingRate(IMouseConfig* config);
     // Writes the macros the user changed (with store) and finds those another program removed
     // that the user left alone.
     bool SyncMacros(IMouseConfig* config, bool store);
-    bool UpdateDeviceMacro(IMacro* device, const CMacro& macro);
+    // Writes the macro's name and events where they differ from the base, and moves it.
+    bool UpdateDeviceMacro(IMacro* device, const CMacro& macro, CMacroBaseline& base);
+    // Following (UI thread, inside an open connection): what the mouse holds now of one
+    // profile's parts, read as the read puts it into a configuration; the parts read.
+    int ReadTheirs(IMouseConfig& config, IMouseProfile* profile, IProfile* device, int parts,
+                   ProfileFields& theirs);
+    DWORD FollowProfile(IMouseConfig& config, IMouseProfile* profile, IProfile* device, int parts);
+    DWORD FollowDeviceWide(IMouseConfig& config);
+    DWORD FollowMacros(IMouseConfig& config);
 
     bool WriteMacroNow(CMacro* macro);
     bool ReadMacroNow(GUID guid, CMacro* macro);
@@ -214,6 +229,8 @@ private:
     KnownState m_known;
     // The macros the last read of the macro list could not read, by name (or identifier).
     CStringArray m_unreadMacros;
+    // The profiles of which the last read could not read every part, by name.
+    CStringArray m_unreadProfiles;
     CString m_versionA;
     CString m_versionB;
 

@@ -148,6 +148,7 @@ bool CMouse::ReadAll(IMouseConfig* config, int sections) {
     // only when the user chooses another one.
     KnownState& known = Known(config);
     known.active = activeGuid;
+    m_unreadProfiles.RemoveAll();
     UINT deviceProfiles = 0;
     UINT profilesRead = 0;
     for (UINT index = 0; index < static_cast<UINT>(kMaxEnumeration); ++index) {
@@ -170,30 +171,37 @@ bool CMouse::ReadAll(IMouseConfig* config, int sections) {
             config->SetActiveProfile(profile);
         }
         // What is read is, from now on, what the mouse held before the user changed it here.
+        // A part that cannot be read fails the read and names the profile; it is never
+        // written (its fields hold nothing the mouse said).
         int taken = ReadProfileProperties(device, profile) ? CProfileBaseline::kProperties : 0;
-        bool ok = true;
+        int asked = CProfileBaseline::kProperties;
         if (sections & SECTION_SENSITIVITY) {
-            ok = ReadSensitivity(config, device, profile);
-            taken |= ok ? SECTION_SENSITIVITY : 0;
+            asked |= SECTION_SENSITIVITY;
+            taken |= ReadSensitivity(config, device, profile) ? SECTION_SENSITIVITY : 0;
         }
-        if (ok && (sections & SECTION_BUTTONS)) {
-            ok = ReadButtons(config, profile, device);
-            taken |= ok ? SECTION_BUTTONS : 0;
+        if (sections & SECTION_BUTTONS) {
+            asked |= SECTION_BUTTONS;
+            taken |= ReadButtons(config, profile, device) ? SECTION_BUTTONS : 0;
         }
-        if (ok && (sections & SECTION_LIGHTS) && ReadLights(config, device, profile)) {
-            taken |= SECTION_LIGHTS;
+        if (sections & SECTION_LIGHTS) {
+            asked |= SECTION_LIGHTS;
+            taken |= ReadLights(config, device, profile) ? SECTION_LIGHTS : 0;
         }
         known.profileBase[guid].Take(*config, profile, taken);
+        if (taken != asked) {
+            m_unreadProfiles.Add(profile->GetName());
+        }
     }
-    bool result = true;
+    // Every section asked must be read: a failed one is never answered as success.
+    bool result = m_unreadProfiles.IsEmpty();
     if (sections & SECTION_ACCELERATION) {
-        result = ReadAcceleration(config);
+        result = ReadAcceleration(config) && result;
     }
     if (sections & SECTION_POLLING_RATE) {
-        result = ReadPollingRate(config);
+        result = ReadPollingRate(config) && result;
     }
     if (sections & SECTION_MACROS) {
-        result = ReadMacroList(config);
+        result = ReadMacroList(config) && result;
     }
     // The mouse holds profiles but none of them is in the configuration (its profile list
     // was never read, as when the mouse was missing at Initialize): nothing of theirs was
@@ -226,9 +234,10 @@ bool CMouse::ReadProfileProperties(IProfile* device, IMouseProfile* profile) {
         profile->SetExeName(program);
         WORD switches = 0;
         DWORD switchSize = sizeof switches;
-        if (SUCCEEDED(
-                properties->GetProperty(PROFILE_PROP_SWITCHES, 0, &switches, 0, &switchSize)) &&
-            switchSize != 0) {
+        if (FAILED(properties->GetProperty(PROFILE_PROP_SWITCHES, 0, &switches, 0, &switchSize))) {
+            return false;
+        }
+        if (switchSize != 0) {
             profile->SetAutoSwitch((switches & PROFILE_SWITCH_AUTO) ? 1 : 0);
         }
     }
@@ -278,9 +287,10 @@ bool CMouse::ReadSensitivity(IMouseConfig* config, IProfile* device, IMouseProfi
         return false;
     }
     INT activeStage = 0;
-    if (SUCCEEDED(dpi->GetActiveStage(&activeStage))) {
-        config->SetActiveStage(activeStage, profile);
+    if (FAILED(dpi->GetActiveStage(&activeStage))) {
+        return false; // the stage the mouse uses is not known
     }
+    config->SetActiveStage(activeStage, profile);
     config->SetSeparateXY(x != y ? 1 : 0, profile);
     config->SetDpiX(x, profile);
     config->SetDpiY(y, profile);
@@ -305,17 +315,18 @@ bool CMouse::ReadButtons(IMouseConfig* config, IMouseProfile* profile, IProfile*
     }
     std::memset(records.get(), 0, static_cast<size_t>(capacity) * sizeof(DeviceButtonAssignment));
     INT count = capacity;
-    if (SUCCEEDED(buttons->GetAssignments(&count, records.get()))) {
-        count = std::clamp(count, 0, capacity);
-        for (INT i = 0; i < count; ++i) {
-            const DeviceButtonAssignment& record = records.get()[i];
-            const ButtonId button = m_tables.FindButtonIdByIndex(record.button);
-            if (button == 0) {
-                continue;
-            }
-            // As the mouse holds it, also a kind the button's table does not offer.
-            config->TakeButtonAssignment(button, m_tables.AssignmentFromDevice(record), profile);
+    if (FAILED(buttons->GetAssignments(&count, records.get()))) {
+        return false; // the buttons were not read
+    }
+    count = std::clamp(count, 0, capacity);
+    for (INT i = 0; i < count; ++i) {
+        const DeviceButtonAssignment& record = records.get()[i];
+        const ButtonId button = m_tables.FindButtonIdByIndex(record.button);
+        if (button == 0) {
+            continue;
         }
+        // As the mouse holds it, also a kind the button's table does not offer.
+        config->TakeButtonAssignment(button, m_tables.AssignmentFromDevice(record), profile);
     }
     return true;
 }
@@ -325,40 +336,31 @@ bool CMouse::ReadLights(IMouseConfig* config, IProfile* device, IMouseProfile* p
     if (!lights) {
         return false;
     }
+    // Every light's state and colour must be read: one that could not be is no success.
+    bool result = true;
     for (UINT index = 0; index < static_cast<UINT>(kMaxEnumeration); ++index) {
         CComPtr<ILight> light;
         if (FAILED(lights->GetItem(index, &light)) || !light) {
             break;
         }
         INT kind = 0;
-        if (FAILED(light->GetKind(&kind))) {
-            continue;
-        }
         BOOL on = FALSE;
-        const bool onRead = SUCCEEDED(light->IsOn(&on));
         CComPtr<ILightColor> color;
-        if (FAILED(light.QueryInterface(&color)) || !color) {
+        COLORREF value = 0;
+        if (FAILED(light->GetKind(&kind)) || FAILED(light->IsOn(&on)) ||
+            FAILED(light.QueryInterface(&color)) || !color || FAILED(color->GetColor(&value))) {
+            result = false;
             continue;
         }
-        COLORREF value = 0;
-        const bool colorRead = SUCCEEDED(color->GetColor(&value));
         if (kind == LIGHT_KIND_SCROLL) {
-            if (onRead) {
-                config->SetScrollLightOn(on ? 1 : 0, profile);
-            }
-            if (colorRead) {
-                config->SetScrollLightColor(value, profile);
-            }
+            config->SetScrollLightOn(on ? 1 : 0, profile);
+            config->SetScrollLightColor(value, profile);
         } else if (kind == LIGHT_KIND_LOGO) {
-            if (onRead) {
-                config->SetLogoLightOn(on ? 1 : 0, profile);
-            }
-            if (colorRead) {
-                config->SetLogoLightColor(value, profile);
-            }
+            config->SetLogoLightOn(on ? 1 : 0, profile);
+            config->SetLogoLightColor(value, profile);
         }
     }
-    return true;
+    return result;
 }
 
 bool CMouse::ReadAcceleration(IMouseConfig* config) {
@@ -376,6 +378,16 @@ bool CMouse::ReadAcceleration(IMouseConfig* config) {
     if (enabledRead) {
         config->SetAccelerationEnabled(enabled ? 1 : 0, nullptr);
     }
+    // What was read is what the mouse held (each field on its own).
+    DeviceFields& base = Known(config).device;
+    if (levelRead) {
+        base.levelKnown = true;
+        base.level = config->GetAcceleration(nullptr);
+    }
+    if (enabledRead) {
+        base.switchKnown = true;
+        base.enabled = config->GetAccelerationEnabled(nullptr) != 0 ? 1 : 0;
+    }
     return levelRead && enabledRead;
 }
 
@@ -388,21 +400,10 @@ bool CMouse::ReadPollingRate(IMouseConfig* config) {
     if (FAILED(rate->Get(&value))) {
         return false;
     }
-    LONG choice = -1;
-    switch (value) {
-    case 8:
-        choice = 0;
-        break;
-    case 2:
-        choice = 1;
-        break;
-    case 1:
-        choice = 2;
-        break;
-    default:
-        break;
-    }
-    config->SetPollingRate(choice, nullptr);
+    config->SetPollingRate(PollingRateChoice(value), nullptr);
+    DeviceFields& base = Known(config).device;
+    base.rateKnown = true;
+    base.rate = config->GetPollingRate(nullptr);
     return true;
 }
 

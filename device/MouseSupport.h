@@ -49,6 +49,20 @@ inline INT DeviceEventCount(const CMacro& macro) {
         std::min<size_t>(macro.GetEvents().size(), static_cast<size_t>(DEVICE_MAX_MACRO_EVENTS)));
 }
 
+// The configuration's polling-rate choice of the mouse's value (-1 for another value).
+inline LONG PollingRateChoice(INT value) {
+    switch (value) {
+    case 8:
+        return 0;
+    case 2:
+        return 1;
+    case 1:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
 inline bool SameGuid(const GUID& a, const GUID& b) {
     return IsEqualGUID(a, b);
 }

@@ -190,7 +190,10 @@ void CMouse::WriteFollowingButtons(IMouseConfig* config) {
     }
     bool all = true;
     for (const auto& [profile, twin] : m_pass.twins) {
-        all = WriteButtons(config, profile, twin, true) && all;
+        const auto base = Known(config).profileBase.find(GuidOf(profile));
+        ProfileFields* fields =
+            base != Known(config).profileBase.end() ? &base->second.Fields() : nullptr;
+        all = WriteButtons(config, profile, twin, true, fields) && all;
     }
     if (all) {
         m_followPending.clear();

@@ -1,5 +1,4 @@
-// The device object's write (on the write thread, inside the connection SyncDevice opened)
-// and the macro slots that run inside a connection their caller opened.
+// The device object's write, on the write thread inside the connection SyncDevice opened.
 
 #include "device/Mouse.h"
 
@@ -107,41 +106,54 @@ bool CMouse::WriteAll(IMouseConfig* config, int sections) {
             activeTwin = twin;
         }
         // A profile stored by this write holds the factory settings on the device: it gets
-        // every section of the configuration's. Otherwise a part is written only when the
-        // user changed it here: what another program changed in it stays.
+        // every field of the configuration's. Otherwise a field is written only where the
+        // user changed it here (it differs from what this configuration last read or wrote):
+        // what another program changed stays. A part never read is never written.
+        CProfileBaseline& base = Known(config).profileBase[GuidOf(profile)];
+        // A profile this object stored holds, of a part not written in full yet, what the
+        // mouse made: that part is written whole (here, or by a later write).
+        const bool madeHere = fresh || base.MadeHere();
         int written = sections | CProfileBaseline::kProperties;
-        if (fresh) {
-            written |= SECTION_SENSITIVITY | SECTION_BUTTONS | SECTION_LIGHTS;
-        } else if (const auto base = Known(config).profileBase.find(GuidOf(profile));
-                   base != Known(config).profileBase.end()) {
-            for (const int part : {static_cast<int>(CProfileBaseline::kProperties),
-                                   SECTION_SENSITIVITY, SECTION_BUTTONS, SECTION_LIGHTS}) {
-                if (!base->second.PartDiffers(*config, profile, part)) {
-                    written &= ~part;
-                }
+        const ProfileFields mine = ProfileFields::Of(*config, profile);
+        for (const int part : {static_cast<int>(CProfileBaseline::kProperties), SECTION_SENSITIVITY,
+                               SECTION_BUTTONS, SECTION_LIGHTS}) {
+            const bool whole = fresh || !base.Knows(part);
+            if (whole && madeHere) {
+                written |= part;
+            } else if (whole) {
+                continue; // never read: never written, and the write is incomplete
+            }
+            if ((written & part) == 0) {
+                continue;
+            }
+            ProfileFields* fields = whole ? nullptr : &base.Fields();
+            bool ok = false;
+            switch (part) {
+            case CProfileBaseline::kProperties:
+                ok = WriteProfileProperties(twin, mine, fields);
+                break;
+            case SECTION_SENSITIVITY:
+                ok = WriteSensitivity(twin, mine, fields);
+                break;
+            case SECTION_BUTTONS:
+                ok = WriteButtons(config, profile, twin, false, fields);
+                break;
+            default:
+                ok = WriteLights(twin, mine, fields);
+                break;
+            }
+            if (ok && whole) {
+                // Written in full: what the mouse holds of it is what the window holds.
+                base.Take(*config, profile, part);
+            }
+            m_writeIncomplete = m_writeIncomplete || !ok;
+        }
+        for (const int part : {static_cast<int>(CProfileBaseline::kProperties), SECTION_SENSITIVITY,
+                               SECTION_BUTTONS, SECTION_LIGHTS}) {
+            if (((sections | CProfileBaseline::kProperties) & part) != 0 && !base.Knows(part)) {
+                m_writeIncomplete = true; // a part never read was asked for
             }
         }
-        int taken = 0;
-        auto note = [&](bool ok, int part) {
-            if (ok) {
-                taken |= part;
-            } else {
-                m_writeIncomplete = true;
-            }
-        };
-        if (written & CProfileBaseline::kProperties) {
-            note(WriteProfileProperties(twin, profile), CProfileBaseline::kProperties);
-        }
-        if (written & SECTION_SENSITIVITY) {
-            note(WriteSensitivity(config, profile, twin, fresh), SECTION_SENSITIVITY);
-        }
-        if (written & SECTION_BUTTONS) {
-            note(WriteButtons(config, profile, twin, false), SECTION_BUTTONS);
-        }
-        if (written & SECTION_LIGHTS) {
-            note(WriteLights(config, profile, twin), SECTION_LIGHTS);
-        }
-        Known(config).profileBase[GuidOf(profile)].Take(*config, profile, taken);
     }
 
     // Each device-wide section sets the result in turn; a failed one also marks the write
@@ -214,26 +226,8 @@ CComPtr<IProfile> CMouse::TwinOf(IMouseConfig* config, IProfileManager* manager,
     if (FAILED(found) || !twin) {
         return nullptr;
     }
+    // The name is one of the properties: written with them where the user changed it.
     fresh = m_pass.storedProfiles.count(guid) != 0;
-    // The name goes with the properties, when the user changed them here (a name another
-    // program gave the profile stays otherwise).
-    const auto base = Known(config).profileBase.find(guid);
-    if (!fresh && base != Known(config).profileBase.end() &&
-        !base->second.PartDiffers(*config, profile, CProfileBaseline::kProperties)) {
-        return twin;
-    }
-    const ServiceString name = NameOf(twin);
-    if (!name) {
-        return nullptr;
-    }
-    if (wcsicmp(name.get(), profile->GetName()) != 0) {
-        if (const HRESULT named = twin->SetName(profile->GetName()); FAILED(named)) {
-            if (named == E_INVALIDARG) {
-                m_writeProblems.fetch_or(WRITE_PROBLEM_NAME_REFUSED);
-            }
-            return nullptr;
-        }
-    }
     return twin;
 }
 
@@ -275,6 +269,7 @@ CComPtr<IProfile> CMouse::StoreProfile(IMouseConfig* config, IProfileManager* ma
     profile->SetGuid(guid);
     KnownState& known = Known(config);
     known.profiles.insert(guid);
+    known.profileBase[guid].MarkMadeHere();
     m_pass.storedProfiles.insert(guid);
     m_followPending.insert(guid);
     if (!SameGuid(old, GUID_NULL)) {
@@ -360,116 +355,150 @@ void CMouse::DeleteMacrosNotIn(IMouseConfig* config, IMacroManager* manager) {
     }
 }
 
-bool CMouse::WriteProfileProperties(IProfile* device, IMouseProfile* profile) {
-    device->SetName(profile->GetName());
+bool CMouse::WriteProfileProperties(IProfile* device, const ProfileFields& mine,
+                                    ProfileFields* base) {
+    bool result = true;
+    // The name exactly as the user wrote it (a change of letter case is a change); a name the
+    // mouse refuses leaves the write incomplete and the rename pending.
+    if (base == nullptr || mine.name != base->name) {
+        if (const HRESULT named = device->SetName(mine.name.c_str()); SUCCEEDED(named)) {
+            if (base != nullptr) {
+                base->name = mine.name;
+            }
+        } else {
+            if (named == E_INVALIDARG) {
+                m_writeProblems.fetch_or(WRITE_PROBLEM_NAME_REFUSED);
+            }
+            result = false;
+        }
+    }
+    const bool programChanged = base == nullptr || mine.program != base->program;
+    const bool autoChanged = programChanged || mine.autoSwitch != base->autoSwitch;
+    const bool dpiOsdChanged = base == nullptr || mine.dpiOsd != base->dpiOsd;
+    const bool nameOsdChanged = base == nullptr || mine.nameOsd != base->nameOsd;
+    if (!programChanged && !autoChanged && !dpiOsdChanged && !nameOsdChanged) {
+        return result;
+    }
     const CComPtr<IProfileProperties> properties = ProfileFeature<IProfileProperties>(device);
     if (!properties) {
         return false;
     }
-    WCHAR current[kProgramBytes / sizeof(WCHAR) + 1] = {};
-    DWORD currentSize = kProgramBytes;
-    const bool gate =
-        SUCCEEDED(properties->GetProperty(PROFILE_PROP_PROGRAM, 0, current, 0, &currentSize));
-
     // The program name, terminated in the record. A name longer than the record holds is
     // not written cut (that would bind the profile to another program): the mouse keeps its
     // program and this profile is not written in full.
-    WCHAR program[kProgramBytes / sizeof(WCHAR)] = {};
-    const WCHAR* exeName = profile->GetExeName();
-    static_assert(PROFILE_PROGRAM_MAX_CHARS == DEVICE_MAX_PROGRAM, "one limit for the name");
-    const bool fits = IsStorableProgramName(exeName);
-    const bool hasProgram = exeName != nullptr && exeName[0] != 0;
-    if (hasProgram && fits) {
-        wcsncpy_s(program, std::size(program), exeName, DEVICE_MAX_PROGRAM);
-    }
-    bool last = false;
-    bool made = false;
-    const bool programWritten =
-        fits &&
-        SUCCEEDED(properties->SetProperty(PROFILE_PROP_PROGRAM, program, 0, kProgramBytes, 0));
-    if (programWritten) {
-        if (gate) {
-            // A profile without a program never switches automatically.
-            last = WriteSwitch(properties, PROFILE_SWITCH_AUTO,
-                               hasProgram ? profile->GetAutoSwitch() : 0);
-            made = true;
+    const bool hasProgram = !mine.program.empty();
+    bool programWritten = !programChanged;
+    if (programChanged) {
+        WCHAR program[kProgramBytes / sizeof(WCHAR)] = {};
+        static_assert(PROFILE_PROGRAM_MAX_CHARS == DEVICE_MAX_PROGRAM, "one limit for the name");
+        if (IsStorableProgramName(mine.program.c_str())) {
+            if (hasProgram) {
+                wcsncpy_s(program, std::size(program), mine.program.c_str(), DEVICE_MAX_PROGRAM);
+            }
+            programWritten = SUCCEEDED(
+                properties->SetProperty(PROFILE_PROP_PROGRAM, program, 0, kProgramBytes, 0));
         }
-    } else {
-        last = gate;
-        made = gate;
-    }
-    if (made && last) {
-        last = WriteSwitch(properties, PROFILE_SWITCH_DPI_OSD, profile->GetShowDpiOsd());
-        if (last) {
-            last = WriteSwitch(properties, PROFILE_SWITCH_NAME_OSD, profile->GetShowProfileOsd());
+        if (programWritten && base != nullptr) {
+            base->program = mine.program;
         }
+        result = result && programWritten;
     }
-    // The switches may have gone through without the program: the profile is then not
-    // written in full.
-    return made && last && programWritten;
+    // Each switch is written on its own (the record names the one it sets). A profile
+    // without a program never switches automatically.
+    auto write = [&](bool changed, WORD mask, BYTE value, BYTE mineValue, BYTE* known) {
+        if (!changed) {
+            return;
+        }
+        if (WriteSwitch(properties, mask, value)) {
+            if (base != nullptr) {
+                *known = mineValue;
+            }
+        } else {
+            result = false;
+        }
+    };
+    BYTE scratch = 0;
+    write(autoChanged && programWritten, PROFILE_SWITCH_AUTO, hasProgram ? mine.autoSwitch : 0,
+          mine.autoSwitch, base != nullptr ? &base->autoSwitch : &scratch);
+    write(dpiOsdChanged, PROFILE_SWITCH_DPI_OSD, mine.dpiOsd, mine.dpiOsd,
+          base != nullptr ? &base->dpiOsd : &scratch);
+    write(nameOsdChanged, PROFILE_SWITCH_NAME_OSD, mine.nameOsd, mine.nameOsd,
+          base != nullptr ? &base->nameOsd : &scratch);
+    return result && (programWritten || !autoChanged);
 }
 
-bool CMouse::WriteSensitivity(IMouseConfig* config, IMouseProfile* profile, IProfile* device,
-                              bool fresh) {
+bool CMouse::WriteSensitivity(IProfile* device, const ProfileFields& mine, ProfileFields* base) {
     const CComPtr<IDPI> dpi = ProfileFeature<IDPI>(device);
     if (!dpi) {
         return false;
     }
-    const UINT count = std::min<UINT>(config->GetStageCount(profile), kMaxStages);
-    std::vector<DeviceDpiStage> stages(count);
-    for (UINT i = 0; i < count; ++i) {
-        const LONG s = static_cast<LONG>(i + 1);
-        if (config->GetStageSeparateXY(s, profile)) {
-            stages[i] = {config->GetStageDpiX(s, profile), config->GetStageDpiY(s, profile)};
-        } else {
-            const LONG value = config->GetStageDpi(s, profile);
-            stages[i] = {value, value};
+    // The stage list is one record on the mouse: it is read just before and only the stages
+    // the user changed here are put in (a changed stage count writes the window's count).
+    if (base == nullptr || mine.stages != base->stages) {
+        INT count = 0;
+        DeviceDpiStage* raw = nullptr;
+        const HRESULT hr = dpi->GetStages(&count, &raw);
+        const TaskMemPtr<DeviceDpiStage> held(raw);
+        if (FAILED(hr) || count < 0 || (count > 0 && !held)) {
+            return false;
+        }
+        const std::vector<DeviceDpiStage> theirs(held.get(),
+                                                 held.get() + std::min(count, kMaxStages));
+        const bool countChanged = base == nullptr || mine.stages.size() != base->stages.size();
+        const size_t n = std::min<size_t>(countChanged ? mine.stages.size() : theirs.size(),
+                                          static_cast<size_t>(kMaxStages));
+        std::vector<DeviceDpiStage> record(n);
+        for (size_t i = 0; i < n; ++i) {
+            const bool changedHere =
+                i < mine.stages.size() &&
+                (base == nullptr || i >= base->stages.size() || mine.stages[i] != base->stages[i]);
+            if (changedHere || i >= theirs.size()) {
+                record[i] = {mine.stages[i].x, mine.stages[i].y};
+            } else {
+                record[i] = theirs[i];
+            }
+        }
+        if (FAILED(dpi->SetStages(static_cast<INT>(n), record.empty() ? nullptr : record.data()))) {
+            return false;
+        }
+        if (base != nullptr) {
+            base->stages = mine.stages;
         }
     }
-    const bool stagesWritten = SUCCEEDED(
-        dpi->SetStages(static_cast<INT>(count), stages.empty() ? nullptr : stages.data()));
     // The active stage, like the active profile, is written only when the user chose it
     // here: a stage the mouse's own button (or another program) chose stays. So is the
-    // current sensitivity, unless the user changed it here.
-    const KnownState& known = Known(config);
-    const auto base = known.profileBase.find(GuidOf(profile));
-    const bool baseKnown = !fresh && base != known.profileBase.end();
-    const bool stageChosen = !baseKnown || base->second.ActiveStageDiffers(*config, profile);
-    const bool currentChanged =
-        stageChosen || !baseKnown || base->second.CurrentDiffers(*config, profile);
-    bool activeWritten = true;
+    // current sensitivity, unless the user changed it here. Whether the stage must be set
+    // is read from the mouse: a failed read fails the write.
+    const bool stageChosen = base == nullptr || mine.activeStage != base->activeStage;
     if (stageChosen) {
-        const LONG wanted = config->GetActiveStage(profile);
         INT deviceStage = 0;
-        if (SUCCEEDED(dpi->GetActiveStage(&deviceStage)) && deviceStage != wanted) {
-            activeWritten = SUCCEEDED(dpi->SetActiveStage(wanted));
+        if (FAILED(dpi->GetActiveStage(&deviceStage))) {
+            return false;
+        }
+        if (deviceStage != mine.activeStage && FAILED(dpi->SetActiveStage(mine.activeStage))) {
+            return false;
+        }
+        if (base != nullptr) {
+            base->activeStage = mine.activeStage;
         }
     }
-    bool currentWritten = true;
-    if (currentChanged) {
-        INT x = 0;
-        INT y = 0;
-        if (config->GetSeparateXY(profile)) {
-            x = config->GetDpiX(profile);
-            y = config->GetDpiY(profile);
-        } else {
-            x = y = config->GetDpi(profile);
+    if (stageChosen || base == nullptr || !(mine.current == base->current)) {
+        if (FAILED(dpi->SetDpi(mine.current.x, mine.current.y))) {
+            return false;
         }
-        currentWritten = SUCCEEDED(dpi->SetDpi(x, y));
+        if (base != nullptr) {
+            base->current = mine.current;
+        }
     }
-    return currentWritten && stagesWritten && activeWritten;
+    return true;
 }
 
 bool CMouse::WriteButtons(IMouseConfig* config, IMouseProfile* profile, IProfile* device,
-                          bool followOnly) {
+                          bool followOnly, ProfileFields* base) {
     if (config == nullptr || profile == nullptr || device == nullptr) {
         return false;
     }
-    const CComPtr<IButtonAssignments> buttons = ProfileFeature<IButtonAssignments>(device);
-    if (!buttons) {
-        return true;
-    }
-    bool result = true;
+    std::vector<ButtonId> changed;
     for (const DWORD bit : m_buttonBits) {
         const ButtonId button = m_tables.FindButtonIdByBit(bit);
         ButtonAssignment assignment;
@@ -479,7 +508,23 @@ bool CMouse::WriteButtons(IMouseConfig* config, IMouseProfile* profile, IProfile
             if (SameGuid(target, GUID_NULL) || m_followPending.count(target) == 0) {
                 continue;
             }
+        } else if (base != nullptr && assignment == base->Button(button)) {
+            continue; // not changed here: what the mouse does on it stays
         }
+        changed.push_back(button);
+    }
+    if (changed.empty()) {
+        return true;
+    }
+    // A profile whose buttons the mouse cannot give out cannot take the user's change.
+    const CComPtr<IButtonAssignments> buttons = ProfileFeature<IButtonAssignments>(device);
+    if (!buttons) {
+        return false;
+    }
+    bool result = true;
+    for (const ButtonId button : changed) {
+        ButtonAssignment assignment;
+        config->GetButtonAssignment(assignment, button, profile);
         const Resolved resolved = ResolveAssignment(config, assignment);
         if (resolved != Resolved::Ready) {
             result = result && resolved == Resolved::LeaveAlone;
@@ -488,70 +533,116 @@ bool CMouse::WriteButtons(IMouseConfig* config, IMouseProfile* profile, IProfile
         const DeviceButtonAssignment record = m_tables.AssignmentToDevice(assignment, button);
         if (FAILED(buttons->SetAssignments(1, &record))) {
             result = false;
+        } else if (base != nullptr) {
+            // What the configuration holds now (a stored target gave it its identifier).
+            ButtonAssignment now;
+            config->GetButtonAssignment(now, button, profile);
+            base->Button(button) = now;
         }
     }
     return result;
 }
 
-bool CMouse::WriteLights(IMouseConfig* config, IMouseProfile* profile, IProfile* device) {
-    if (config == nullptr || profile == nullptr || device == nullptr) {
-        return false;
+bool CMouse::WriteLights(IProfile* device, const ProfileFields& mine, ProfileFields* base) {
+    const bool scrollOn = base == nullptr || mine.scrollOn != base->scrollOn;
+    const bool scrollColour = base == nullptr || mine.scrollColour != base->scrollColour;
+    const bool logoOn = base == nullptr || mine.logoOn != base->logoOn;
+    const bool logoColour = base == nullptr || mine.logoColour != base->logoColour;
+    if (!scrollOn && !scrollColour && !logoOn && !logoColour) {
+        return true;
     }
     const CComPtr<ILightCollection> lights = ProfileFeature<ILightCollection>(device);
     if (!lights) {
         return false;
     }
-    // A light the device would not set leaves the write incomplete.
+    // Each light's state and colour is a field of its own. A light the device would not set
+    // leaves the write incomplete. The colour is written whether the light is on or off: the
+    // reading takes it either way.
     bool result = true;
+    int seen = 0;
     for (UINT index = 0; index < static_cast<UINT>(kMaxEnumeration); ++index) {
         CComPtr<ILight> light;
         if (FAILED(lights->GetItem(index, &light)) || !light) {
             break;
         }
         INT kind = 0;
-        if (FAILED(light->GetKind(&kind))) {
-            continue;
-        }
         CComPtr<ILightColor> color;
-        if (FAILED(light.QueryInterface(&color)) || !color) {
+        if (FAILED(light->GetKind(&kind)) || FAILED(light.QueryInterface(&color)) || !color) {
+            result = false;
             continue;
         }
-        // The colour is written whether the light is on or off: the reading takes it either
-        // way, so an unlit light's colour would otherwise be lost.
-        bool on = false;
-        COLORREF colour = 0;
-        if (kind == LIGHT_KIND_SCROLL) {
-            on = config->GetScrollLightOn(profile) != 0;
-            colour = config->GetScrollLightColor(profile);
-        } else if (kind == LIGHT_KIND_LOGO) {
-            on = config->GetLogoLightOn(profile) != 0;
-            colour = config->GetLogoLightColor(profile);
-        } else {
+        const bool scroll = kind == LIGHT_KIND_SCROLL;
+        if (!scroll && kind != LIGHT_KIND_LOGO) {
             continue;
         }
-        const bool colourWritten = SUCCEEDED(color->SetColor(colour));
-        const bool switched = SUCCEEDED(on ? light->TurnOn() : light->TurnOff());
-        result = result && colourWritten && switched;
+        seen |= scroll ? 1 : 2;
+        if (scroll ? scrollColour : logoColour) {
+            const COLORREF colour = scroll ? mine.scrollColour : mine.logoColour;
+            if (FAILED(color->SetColor(colour))) {
+                result = false;
+            } else if (base != nullptr) {
+                (scroll ? base->scrollColour : base->logoColour) = colour;
+            }
+        }
+        if (scroll ? scrollOn : logoOn) {
+            const BYTE on = scroll ? mine.scrollOn : mine.logoOn;
+            if (FAILED(on != 0 ? light->TurnOn() : light->TurnOff())) {
+                result = false;
+            } else if (base != nullptr) {
+                (scroll ? base->scrollOn : base->logoOn) = on;
+            }
+        }
     }
-    return result;
+    // A light the user changed that the mouse did not list was not written.
+    const bool scrollWanted = scrollOn || scrollColour;
+    const bool logoWanted = logoOn || logoColour;
+    return result && (!scrollWanted || (seen & 1) != 0) && (!logoWanted || (seen & 2) != 0);
 }
 
 bool CMouse::WriteAcceleration(IMouseConfig* config) {
+    // The level and the switch are two fields, each written where the user changed it here;
+    // one never read is never written.
+    DeviceFields& base = Known(config).device;
+    const UINT level = config->GetAcceleration(nullptr);
+    const BYTE enabled = config->GetAccelerationEnabled(nullptr) != 0 ? 1 : 0;
+    if (!base.levelKnown || !base.switchKnown) {
+        return false;
+    }
+    const bool levelChanged = level != base.level;
+    const bool switchChanged = enabled != base.enabled;
+    if (!levelChanged && !switchChanged) {
+        return true;
+    }
     const CComPtr<IAcceleration> acceleration = DeviceFeature<IAcceleration>();
     if (!acceleration) {
         return false;
     }
-    if (FAILED(acceleration->SetLevel(static_cast<INT>(config->GetAcceleration(nullptr))))) {
-        return false;
+    if (levelChanged) {
+        if (FAILED(acceleration->SetLevel(static_cast<INT>(level)))) {
+            return false;
+        }
+        base.level = level;
     }
-    const HRESULT hr =
-        config->GetAccelerationEnabled(nullptr) ? acceleration->Enable() : acceleration->Disable();
-    return SUCCEEDED(hr);
+    if (switchChanged) {
+        if (FAILED(enabled != 0 ? acceleration->Enable() : acceleration->Disable())) {
+            return false;
+        }
+        base.enabled = enabled;
+    }
+    return true;
 }
 
 bool CMouse::WritePollingRate(IMouseConfig* config) {
+    DeviceFields& base = Known(config).device;
+    const LONG choice = config->GetPollingRate(nullptr);
+    if (base.rateKnown && choice == base.rate) {
+        return true; // not changed here: another program's rate stays
+    }
+    if (!base.rateKnown) {
+        return false; // never read: never written
+    }
     INT value = 0;
-    switch (config->GetPollingRate(nullptr)) {
+    switch (choice) {
     case 0:
         value = 8;
         break;
@@ -565,7 +656,11 @@ bool CMouse::WritePollingRate(IMouseConfig* config) {
         return false;
     }
     const CComPtr<IPollingRate> rate = DeviceFeature<IPollingRate>();
-    return rate && SUCCEEDED(rate->Set(value));
+    if (!rate || FAILED(rate->Set(value))) {
+        return false;
+    }
+    base.rate = choice;
+    return true;
 }
 
 bool CMouse::SyncMacros(IMouseConfig* config, bool store) {
@@ -582,7 +677,12 @@ bool CMouse::SyncMacros(IMouseConfig* config, bool store) {
         }
         const GUID before = macro->GetGuid();
         const auto base = known.macroBase.find(before);
-        const bool changed = base == known.macroBase.end() || base->second.Differs(*macro);
+        const bool changed = base != known.macroBase.end() && base->second.Differs(*macro);
+        if (base == known.macroBase.end() && !SameGuid(before, GUID_NULL)) {
+            // Never read (nor stored by this configuration): never written.
+            m_writeIncomplete = m_writeIncomplete || store;
+            continue;
+        }
         GUID guid{};
         if (SameGuid(before, GUID_NULL)) {
             // A new macro is stored (one without events never is).
@@ -611,21 +711,26 @@ bool CMouse::SyncMacros(IMouseConfig* config, bool store) {
             }
             continue;
         }
-        if (FAILED(hr) || !device || !UpdateDeviceMacro(device, *macro)) {
+        if (FAILED(hr) || !device || !UpdateDeviceMacro(device, *macro, known.macroBase[before])) {
             m_writeIncomplete = true;
-            continue;
         }
-        known.macroBase[before] = CMacroBaseline(*macro);
     }
     return true; // failures of single macros count as an incomplete write
 }
 
-bool CMouse::UpdateDeviceMacro(IMacro* device, const CMacro& macro) {
+bool CMouse::UpdateDeviceMacro(IMacro* device, const CMacro& macro, CMacroBaseline& base) {
+    // The name and the events are two fields: each is written where the user changed it here
+    // (names compared exactly, so that a change of letter case is written too).
     bool ok = true;
-    const ServiceString name = NameOf(device);
-    // Names are compared exactly, so that a change of letter case is written too.
-    if (!name || std::u16string_view(name.get()) != macro.GetName()) {
-        ok = SUCCEEDED(device->SetName(macro.GetName()));
+    if (base.NameDiffers(macro)) {
+        if (SUCCEEDED(device->SetName(macro.GetName()))) {
+            base.name = macro.GetName();
+        } else {
+            ok = false;
+        }
+    }
+    if (!base.EventsDiffer(macro)) {
+        return ok;
     }
     const INT count = DeviceEventCount(macro);
     const MacroEventBlock block = AllocateMacroEventBlock(count);
@@ -635,115 +740,9 @@ bool CMouse::UpdateDeviceMacro(IMacro* device, const CMacro& macro) {
     if (count != 0) {
         m_tables.ConvertMacroEventsToDevice(macro.GetEvents(), MacroEventBlockEvents(block.get()));
     }
-    return SUCCEEDED(device->SetEvents(block.get())) && ok;
-}
-
-// ---- macro slots (inside the caller's connection) ----------------------------------------
-
-BOOL CMouse::WriteMacro(CMacro* macro) {
-    // The write thread's connection is its own while it runs.
-    if (IsWriting()) {
-        return FALSE;
-    }
-    if (!WriteMacroNow(macro)) {
-        return FALSE;
-    }
-    // Put there through this object: a later write deletes it once the configuration it
-    // belongs to no longer holds it.
-    m_known.macros.insert(macro->GetGuid());
-    m_known.macroBase[macro->GetGuid()] = CMacroBaseline(*macro);
-    return TRUE;
-}
-
-BOOL CMouse::ReadMacro(GUID guid, CMacro* macro) {
-    if (IsWriting()) {
-        return FALSE;
-    }
-    return ReadMacroNow(guid, macro);
-}
-
-BOOL CMouse::DeleteAllMacros() {
-    if (IsWriting()) {
-        return FALSE;
-    }
-    return DeleteAllMacrosNow();
-}
-
-bool CMouse::WriteMacroNow(CMacro* macro) {
-    if (macro == nullptr || macro->GetEvents().empty()) {
-        return false; // an empty macro is never created on the device
-    }
-    const INT count = DeviceEventCount(*macro);
-    const MacroEventBlock block = AllocateMacroEventBlock(count);
-    if (!block) {
+    if (FAILED(device->SetEvents(block.get()))) {
         return false;
     }
-    const CComPtr<IMacroManager> manager = DeviceFeature<IMacroManager>();
-    if (!manager) {
-        return false;
-    }
-    CComPtr<IMacro> created;
-    if (FAILED(manager->CreateMacro(&created)) || !created) {
-        return false;
-    }
-    GUID guid{};
-    m_tables.ConvertMacroEventsToDevice(macro->GetEvents(), MacroEventBlockEvents(block.get()));
-    if (FAILED(created->GetGuid(&guid)) || FAILED(created->SetEvents(block.get())) ||
-        FAILED(created->SetName(macro->GetName()))) {
-        // Nothing half-made stays behind on the device.
-        manager->DeleteMacro(created);
-        return false;
-    }
-    macro->SetGuid(guid);
-    return true;
-}
-
-bool CMouse::ReadMacroNow(GUID guid, CMacro* macro) {
-    if (macro == nullptr) {
-        return false;
-    }
-    const CComPtr<IMacroManager> manager = DeviceFeature<IMacroManager>();
-    if (!manager) {
-        return false;
-    }
-    CComPtr<IMacro> device;
-    if (FAILED(manager->GetMacroByGuid(guid, &device)) || !device) {
-        return false;
-    }
-    GUID stored{};
-    if (FAILED(device->GetGuid(&stored))) {
-        return false;
-    }
-    macro->SetGuid(stored);
-    const ServiceString name = NameOf(device);
-    if (!name) {
-        return false;
-    }
-    macro->SetName(name.get());
-    const StoredEvents events = ReadStoredEvents(m_tables, device);
-    if (!events.read) {
-        return false;
-    }
-    if (events.converted) {
-        macro->SetEvents(events.events);
-    }
-    return true;
-}
-
-bool CMouse::DeleteAllMacrosNow() {
-    const CComPtr<IMacroManager> manager = DeviceFeature<IMacroManager>();
-    if (!manager) {
-        return false;
-    }
-    INT steps = 0;
-    for (UINT index = 0; steps < kMaxEnumeration; ++steps) {
-        CComPtr<IMacro> macro;
-        if (FAILED(manager->GetMacro(index, &macro)) || !macro) {
-            break;
-        }
-        if (FAILED(manager->DeleteMacro(macro))) {
-            ++index;
-        }
-    }
-    return true;
+    base.events = macro.GetEvents();
+    return ok;
 }

@@ -54,6 +54,10 @@ public:
     void AdoptStored(IMouseConfig* c, IMouseProfile* profile, const CMacro* macro) override {
         m_real->AdoptStored(c, profile, macro);
     }
+    DWORD FollowMouse(IMouseConfig* c, int parts) override { return m_real->FollowMouse(c, parts); }
+    BOOL GetUnreadProfiles(CStringArray& names) const override {
+        return m_real->GetUnreadProfiles(names);
+    }
 
 protected:
     IMouseDevice* m_real;

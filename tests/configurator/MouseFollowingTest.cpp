@@ -62,6 +62,21 @@ struct OtherProgram {
         ASSERT_EQ(profiles->GetProfileByGuid(guid, &profile), S_OK);
         EXPECT_EQ(profiles->DeleteProfile(profile), S_OK);
     }
+    // Renames the profile and binds it to a program with automatic switching on.
+    void RenameAndBind(const GUID& guid, const WCHAR* name, const WCHAR* program) {
+        CComPtr<IProfile> profile;
+        ASSERT_EQ(profiles->GetProfileByGuid(guid, &profile), S_OK);
+        ASSERT_EQ(profile->SetName(name), S_OK);
+        CComPtr<IProfileProperties> properties;
+        ASSERT_EQ(
+            profile->GetFeature(IID_IProfileProperties, reinterpret_cast<void**>(&properties)),
+            S_OK);
+        WCHAR record[128] = {};
+        std::memcpy(record, program, std::char_traits<char16_t>::length(program) * sizeof(WCHAR));
+        ASSERT_EQ(properties->SetProperty(PROFILE_PROP_PROGRAM, record, 0, sizeof record, 0), S_OK);
+        const ProfileSwitchWrite on{PROFILE_SWITCH_AUTO, 1};
+        ASSERT_EQ(properties->SetProperty(PROFILE_PROP_SWITCHES, &on, 0, sizeof on, 0), S_OK);
+    }
     // A macro of one 10 ms delay.
     GUID AddMacro(const WCHAR* name) { return testsupport::StoreDelayMacro(macros, name, 1, 10); }
     GUID ActiveGuid() {
@@ -202,6 +217,59 @@ TEST_F(MouseFollowingTest, TheWindowFollowsTheProfileAndStageTheMouseUsesAndShow
     EXPECT_EQ(mouse.config.GetDpi(two), dragged);
     EXPECT_EQ(GuidOf(mouse.config.GetActiveProfile()), second);
     EXPECT_NE(mouse.config.FindProfileByGuid(third), nullptr);
+}
+
+TEST_F(MouseFollowingTest, AProfileAnotherProgramRenamesAndBindsIsShownAndKeptAtAnApply) {
+    GUID first{};
+    std::uint64_t changedAt = 0;
+    std::uint64_t shownAt = 0;
+    BYTE nameOsd = 0;
+    Run(pagetest::Steps(
+        {{OnMain([&](CBorvantaAppDlg& d) { Click(d.profilesTab); }),
+          OnMain([&](CBorvantaAppDlg& d) {
+              first = GuidOf(d.config->GetActiveProfile());
+              // Another program renames the profile shown and binds it to a program.
+              OtherProgram().RenameAndBind(first, u"Office", u"xlogo");
+              changedAt = m_clock.clock().NowMs();
+          }),
+          Eventually([&](CBorvantaAppDlg& d) {
+              IMouseProfile* shown = d.config->FindProfileByGuid(first);
+              if (shown == nullptr || std::u16string_view(shown->GetName()) != u"Office" ||
+                  std::u16string_view(shown->GetExeName()) != u"xlogo") {
+                  return false;
+              }
+              shownAt = m_clock.clock().NowMs();
+              return true;
+          }),
+          OnMain([&](CBorvantaAppDlg& d) {
+              // The caption and the list show it; nothing lights Apply.
+              EXPECT_EQ(d.profileNameText->GetText().str(), u"Office");
+              const int rowId = 0; // the first profile's
+              EXPECT_EQ(d.profileList->GetCellText(rowId, 1).str(), u"Office");
+              EXPECT_EQ(d.profileList->GetCellText(rowId, CXListCtrl::kProgramColumnId).str(),
+                        u"xlogo");
+              EXPECT_EQ(d.profileList->GetCheck(rowId, CXListCtrl::kCheckColumnId), 1);
+              EXPECT_EQ(d.PendingChangeMask, 0);
+              EXPECT_FALSE(d.applyButton->IsWindowEnabled());
+              // The user flips the name display (one switch for every profile).
+              Click(d.profileOsdButton);
+          }),
+          OnMain([&](CBorvantaAppDlg& d) {
+              nameOsd = d.config->GetShowProfileOsd(nullptr);
+              EXPECT_NE(d.PendingChangeMask, 0);
+          })},
+         ApplyAndWait(),
+         {Cancel()}}));
+    EXPECT_EQ(stepsDone, 8u);
+    EXPECT_LE(shownAt - changedAt, 2000u);
+    MouseState mouse;
+    ASSERT_TRUE(mouse.read);
+    IMouseProfile* kept = mouse.config.FindProfileByGuid(first);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(std::u16string(kept->GetName()), u"Office");
+    EXPECT_EQ(std::u16string(kept->GetExeName()), u"xlogo");
+    EXPECT_EQ(mouse.config.GetAutoSwitch(kept), 1);
+    EXPECT_EQ(mouse.config.GetShowProfileOsd(kept), nameOsd);
 }
 
 TEST_F(MouseFollowingTest, WhatOthersAddedAndTheUserDeletesHereLeavesTheMouseAtApply) {

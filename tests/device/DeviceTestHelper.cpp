@@ -6,6 +6,8 @@
 //   device_test_helper create-macro NAME     make a macro of that name with one delay event
 //   device_test_helper delete-profile NAME   delete the first profile of exactly that name
 //   device_test_helper delete-macro NAME     delete the first macro of exactly that name
+//   device_test_helper rename-profile NAME NEW       rename the first profile of that name
+//   device_test_helper bind-profile NAME PROGRAM     bind it to a program, switching on
 //
 // Exit code 0 on success, 1 when the service refused, 2 for a wrong command line.
 
@@ -95,9 +97,55 @@ int DeleteMacro(const std::u16string& name) {
     return 1;
 }
 
+CComPtr<IProfile> ProfileNamed(const std::u16string& name) {
+    CComPtr<IProfileManager> manager = Feature<IProfileManager>();
+    for (UINT index = 0; manager; ++index) {
+        CComPtr<IProfile> profile;
+        if (FAILED(manager->GetProfile(index, &profile))) {
+            break;
+        }
+        if (HasName(profile.Get(), name)) {
+            return profile;
+        }
+    }
+    return {};
+}
+
+int RenameProfile(const std::u16string& name, const std::u16string& newName) {
+    const CComPtr<IProfile> profile = ProfileNamed(name);
+    return profile && SUCCEEDED(profile->SetName(newName.c_str())) ? 0 : 1;
+}
+
+int BindProfile(const std::u16string& name, const std::u16string& program) {
+    const CComPtr<IProfile> profile = ProfileNamed(name);
+    CComPtr<IProfileProperties> properties;
+    if (!profile || program.size() >= 128 ||
+        FAILED(
+            profile->GetFeature(IID_IProfileProperties, reinterpret_cast<void**>(&properties)))) {
+        return 1;
+    }
+    WCHAR record[128] = {};
+    std::memcpy(record, program.data(), program.size() * sizeof(WCHAR));
+    const ProfileSwitchWrite on{PROFILE_SWITCH_AUTO, 1};
+    return SUCCEEDED(properties->SetProperty(PROFILE_PROP_PROGRAM, record, 0, sizeof record, 0)) &&
+                   SUCCEEDED(properties->SetProperty(PROFILE_PROP_SWITCHES, &on, 0, sizeof on, 0))
+               ? 0
+               : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4) {
+        const std::string command = argv[1];
+        if (command == "rename-profile") {
+            return RenameProfile(FromUtf8(argv[2]), FromUtf8(argv[3]));
+        }
+        if (command == "bind-profile") {
+            return BindProfile(FromUtf8(argv[2]), FromUtf8(argv[3]));
+        }
+        return 2;
+    }
     if (argc != 3) {
         return 2;
     }

@@ -366,7 +366,13 @@ TEST_F(UntrustedCountsTest, CountsAndSizesAreClampedToTheBuffers) {
     EXPECT_EQ(mouse.GetSupportedRate(31), 32);
     ASSERT_EQ(config.GetProfileCount(), 1);
 
-    EXPECT_TRUE(mouse.SyncDevice(&config, SYNC_READ, SECTION_BUTTONS));
+    // The switches cannot be read: the read says so and names the profile, and keeps what it
+    // could read.
+    EXPECT_FALSE(mouse.SyncDevice(&config, SYNC_READ, SECTION_BUTTONS));
+    CStringArray unread;
+    ASSERT_TRUE(mouse.GetUnreadProfiles(unread));
+    ASSERT_EQ(unread.GetSize(), 1);
+    EXPECT_EQ(unread[0], CString(config.GetProfile(0)->GetName()));
     EXPECT_EQ(capacityGiven, 11);
     ButtonAssignment a;
     config.GetButtonAssignment(a, 3, config.GetProfile(0));
@@ -491,6 +497,8 @@ protected:
         const WORD id = BORVANTA_PRODUCT_ID;
         mouse.Initialize(&config, &id);
         ASSERT_EQ(config.GetProfileCount(), 1);
+        // A write writes only what was read (the fake mouse holds its defaults).
+        mouse.SyncDevice(&config, SYNC_READ, SECTION_ALL);
         config.SetActiveProfile(config.GetProfile(0));
     }
     void TearDown() override {
@@ -565,15 +573,17 @@ TEST_F(FakeWriteTest, MacroTheDeviceCouldNotRemoveMakesTheWriteFail) {
 TEST_F(FakeWriteTest, LightChangesTheDeviceRefusedMakeTheWriteFail) {
     config.SetScrollLightOn(1, nullptr);
     config.SetScrollLightColor(RGB(10, 20, 30), nullptr);
-    EXPECT_CALL(scroll, SetColor(RGB(10, 20, 30)))
-        .WillOnce(Return(E_FAIL))
-        .WillRepeatedly(Return(S_OK));
+    // Each field of a light is written on its own: a refused colour fails the write and is
+    // written again by the next one; the state that went through is not.
+    EXPECT_CALL(scroll, SetColor(RGB(10, 20, 30))).WillOnce(Return(E_FAIL)).WillOnce(Return(S_OK));
     EXPECT_CALL(scroll, TurnOn()).WillOnce(Return(S_OK)).WillOnce(Return(E_FAIL));
     EXPECT_FALSE(Write(SECTION_LIGHTS)); // the colour
-    EXPECT_FALSE(Write(SECTION_LIGHTS)); // turning it on
+    EXPECT_TRUE(Write(SECTION_LIGHTS));  // the colour again, alone
     config.SetScrollLightOn(0, nullptr);
     EXPECT_CALL(scroll, TurnOff()).WillOnce(Return(S_OK));
     EXPECT_TRUE(Write(SECTION_LIGHTS));
+    config.SetScrollLightOn(1, nullptr);
+    EXPECT_FALSE(Write(SECTION_LIGHTS)); // turning it on
 }
 
 TEST_F(FakeWriteTest, AnActiveStageTheDeviceRefusedMakesTheWriteFail) {
@@ -585,6 +595,76 @@ TEST_F(FakeWriteTest, AnActiveStageTheDeviceRefusedMakesTheWriteFail) {
     EXPECT_CALL(dpi, SetActiveStage(2)).WillOnce(Return(E_FAIL)).WillOnce(Return(S_OK));
     EXPECT_FALSE(Write(SECTION_SENSITIVITY));
     EXPECT_TRUE(Write(SECTION_SENSITIVITY));
+}
+
+TEST_F(FakeWriteTest, AFailedReadOrAPartTheMouseCannotGiveFailsTheWriteAndStaysPending) {
+    // A stage chosen here while the mouse's stage cannot be read: the write fails, sets
+    // nothing, and writes the stage once the mouse answers.
+    config.SetActiveStage(2, nullptr);
+    EXPECT_CALL(dpi, GetActiveStage(_))
+        .WillOnce(Return(E_FAIL))
+        .WillRepeatedly(Invoke([](INT* stage) {
+            *stage = 1;
+            return S_OK;
+        }));
+    EXPECT_CALL(dpi, SetActiveStage(2)).WillOnce(Return(S_OK));
+    EXPECT_FALSE(Write(SECTION_SENSITIVITY));
+    EXPECT_TRUE(Write(SECTION_SENSITIVITY));
+
+    // A button changed here on a profile whose buttons the mouse cannot give out.
+    config.SetButtonAssignment(3, ButtonAssignment{ASSIGNMENT_BUTTON_OFF}, nullptr);
+    ON_CALL(profile, GetFeature(_, _))
+        .WillByDefault(Invoke([&](REFIID riid, void** out) -> HRESULT {
+            if (IsEqualIID(riid, IID_IProfileProperties)) {
+                return Hand(&properties, out);
+            }
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }));
+    EXPECT_FALSE(Write(SECTION_BUTTONS));
+    EXPECT_FALSE(Write(SECTION_BUTTONS)); // still pending: tried again
+    ON_CALL(profile, GetFeature(_, _))
+        .WillByDefault(Invoke([&](REFIID riid, void** out) -> HRESULT {
+            if (IsEqualIID(riid, IID_IButtonAssignments)) {
+                return Hand(&buttons, out);
+            }
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }));
+    EXPECT_CALL(buttons, SetAssignments(1, _)).WillOnce(Return(S_OK));
+    EXPECT_TRUE(Write(SECTION_BUTTONS));
+
+    // A second configuration whose read of the sensitivity fails: the read says so and names
+    // the profile, and no write ever sends the stages it never read.
+    ON_CALL(profile, GetFeature(_, _))
+        .WillByDefault(Invoke([&](REFIID riid, void** out) -> HRESULT {
+            if (IsEqualIID(riid, IID_IDPI)) {
+                return Hand(&dpi, out);
+            }
+            if (IsEqualIID(riid, IID_IProfileProperties)) {
+                return Hand(&properties, out);
+            }
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }));
+    ON_CALL(dpi, GetStages(_, _)).WillByDefault(Return(E_FAIL));
+    EXPECT_CALL(dpi, SetStages(_, _)).Times(0);
+    EXPECT_CALL(dpi, SetDpi(_, _)).Times(0);
+    CBorvantaConfig other;
+    CMouse otherMouse;
+    const WORD id = BORVANTA_PRODUCT_ID;
+    otherMouse.Initialize(&other, &id);
+    EXPECT_FALSE(otherMouse.SyncDevice(&other, SYNC_READ, SECTION_SENSITIVITY));
+    CStringArray unread;
+    ASSERT_TRUE(otherMouse.GetUnreadProfiles(unread));
+    EXPECT_EQ(unread[0], CString(u"Profile"));
+    other.SetShowProfileOsdAll(other.GetShowProfileOsd(nullptr) != 0 ? 0 : 1);
+    other.SetStageDpi(1, 900, other.GetProfile(0));
+    ASSERT_TRUE(otherMouse.SyncDevice(&other, SYNC_WRITE, SECTION_SENSITIVITY));
+    for (int i = 0; i < 20000 && otherMouse.IsWriting(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(otherMouse.GetLastWriteResult());
 }
 
 TEST_F(UntrustedCountsTest, ProfileImportWithoutAReadableNameIsUndoneOnTheDevice) {

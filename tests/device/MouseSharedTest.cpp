@@ -445,6 +445,206 @@ TEST_F(MouseSharedTest, AStageChosenOnTheMouseIsNotPutBackButOneChosenHereIs) {
     CoTaskMemFree(stages);
 }
 
+// Another program's events for a macro: delays of these lengths.
+void SetDelays(IMacro* macro, std::initializer_list<INT> ms) {
+    std::vector<BYTE> block(MacroEventBlockSize(static_cast<INT>(ms.size())), 0);
+    const MacroEventBlockHeader header{0, static_cast<INT>(ms.size())};
+    std::memcpy(block.data(), &header, sizeof header);
+    size_t at = sizeof header;
+    for (const INT m : ms) {
+        MacroDeviceEvent delay{DEVICE_MACRO_EVENT_DELAY, {}};
+        std::memcpy(delay.data, &m, sizeof m);
+        std::memcpy(block.data() + at, &delay, sizeof delay);
+        at += sizeof delay;
+    }
+    ASSERT_EQ(macro->SetEvents(block.data()), S_OK);
+}
+
+void SetSwitch(IProfile* profile, WORD mask, bool on) {
+    auto properties = Direct::Feature<IProfileProperties>(profile);
+    const ProfileSwitchWrite record{mask, static_cast<WORD>(on ? 1 : 0)};
+    ASSERT_EQ(properties->SetProperty(PROFILE_PROP_SWITCHES, &record, 0, sizeof record, 0), S_OK);
+}
+
+void SetProgram(IProfile* profile, const WCHAR* name) {
+    auto properties = Direct::Feature<IProfileProperties>(profile);
+    WCHAR program[128] = {};
+    std::memcpy(program, name, std::char_traits<char16_t>::length(name) * sizeof(WCHAR));
+    ASSERT_EQ(properties->SetProperty(PROFILE_PROP_PROGRAM, program, 0, sizeof program, 0), S_OK);
+}
+
+// The stages of a device profile with one changed.
+void SetStage(IProfile* profile, INT stage, INT value) {
+    auto dpi = Direct::Feature<IDPI>(profile);
+    INT count = 0;
+    DeviceDpiStage* raw = nullptr;
+    ASSERT_EQ(dpi->GetStages(&count, &raw), S_OK);
+    std::vector<DeviceDpiStage> stages(raw, raw + count);
+    CoTaskMemFree(raw);
+    ASSERT_LE(stage, count);
+    stages[static_cast<size_t>(stage - 1)] = {value, value};
+    ASSERT_EQ(dpi->SetStages(count, stages.data()), S_OK);
+}
+
+void SetStageHere(IMouseConfig& config, IMouseProfile* profile, LONG stage, LONG value) {
+    config.SetStageSeparateXY(stage, 0, profile);
+    config.SetStageDpi(stage, value, profile);
+    config.SetStageDpiX(stage, value, profile);
+    config.SetStageDpiY(stage, value, profile);
+}
+
+CComPtr<ILight> Light(IProfile* profile, INT kind) {
+    auto lights = Direct::Feature<ILightCollection>(profile);
+    for (UINT i = 0;; ++i) {
+        CComPtr<ILight> light;
+        INT k = 0;
+        if (FAILED(lights->GetItem(i, &light))) {
+            return {};
+        }
+        if (SUCCEEDED(light->GetKind(&k)) && k == kind) {
+            return light;
+        }
+    }
+}
+
+TEST_F(MouseSharedTest, EachFieldChangedHereIsWrittenAloneAndWhatAnotherProgramChangedStays) {
+    Direct direct;
+    const CComPtr<IProfile> second = MakeDeviceProfile(direct, u"Second");
+    const GUID one = MakeDeviceMacro(direct, u"One");
+    const GUID two = MakeDeviceMacro(direct, u"Two");
+    CBorvantaConfig config;
+    CMouse mouse;
+    OpenAndRead(mouse, config);
+    IMouseProfile* mineFirst = config.GetProfile(0);
+    IMouseProfile* mineSecond = config.GetProfile(1);
+    const CComPtr<IProfile> first = direct.Profile(0);
+    const ButtonAssignment off{ASSIGNMENT_BUTTON_OFF};
+    const ButtonAssignment universal{ASSIGNMENT_UNIVERSAL_SCROLLING};
+    auto buttons = Direct::Feature<IButtonAssignments>(first);
+    auto acceleration = direct.Feature<IAcceleration>();
+    auto macros = direct.Feature<IMacroManager>();
+    CComPtr<IMacro> macroOne;
+    CComPtr<IMacro> macroTwo;
+    ASSERT_EQ(macros->GetMacroByGuid(one, &macroOne), S_OK);
+    ASSERT_EQ(macros->GetMacroByGuid(two, &macroTwo), S_OK);
+
+    // Another program changes field F of each part; the user here changes field G of it.
+    ASSERT_EQ(first->SetName(u"Office"), S_OK); // name / program and switching
+    mineFirst->SetExeName(u"xlogo");
+    config.SetAutoSwitch(mineFirst, 1);
+    SetProgram(second, u"xclock"); // program and switching / name
+    SetSwitch(second, PROFILE_SWITCH_AUTO, true);
+    mineSecond = config.RenameProfile(mineSecond, u"Play");
+    ASSERT_NE(mineSecond, nullptr);
+    SetSwitch(first, PROFILE_SWITCH_DPI_OSD, true); // a switch / the other switch
+    config.SetShowProfileOsdAll(config.GetShowProfileOsd(mineFirst) != 0 ? 0 : 1);
+    const BYTE nameOsd = config.GetShowProfileOsd(mineFirst);
+    SetStage(first, 2, 1600); // stage / stage
+    SetStageHere(config, mineFirst, 1, 900);
+    SetStage(first, 3, 2000); // the same stage on both sides: the user's stays
+    SetStageHere(config, mineFirst, 3, 2400);
+    const DeviceButtonAssignment record = mouse.GetCodeTables().AssignmentToDevice(off, 5);
+    ASSERT_EQ(buttons->SetAssignments(1, &record), S_OK); // button / button
+    config.SetButtonAssignment(3, universal, mineFirst);
+    CComPtr<ILightColor> logo; // light / light
+    ASSERT_EQ(Light(first, LIGHT_KIND_LOGO).QueryInterface(&logo), S_OK);
+    ASSERT_EQ(logo->SetColor(RGB(0, 0, 200)), S_OK);
+    config.SetScrollLightOn(config.GetScrollLightOn(mineFirst) != 0 ? 0 : 1, mineFirst);
+    const BYTE scrollOn = config.GetScrollLightOn(mineFirst);
+    SetDelays(macroOne, {11, 12, 13}); // events / name
+    config.FindMacroByGuid(one, nullptr)->SetName(u"MyOne");
+    ASSERT_EQ(macroTwo->SetName(u"Deux"), S_OK); // name / events
+    config.FindMacroByGuid(two, nullptr)->SetEvents(Delays({70, 80}));
+    ASSERT_EQ(acceleration->SetLevel(3), S_OK); // acceleration level / switch
+    config.SetAccelerationEnabled(1, nullptr);
+    ASSERT_EQ(acceleration->Disable(), S_OK);
+
+    EXPECT_TRUE(WriteAndWait(mouse, config, SECTION_ALL));
+
+    CBorvantaConfig held;
+    CMouse reader;
+    OpenAndRead(reader, held);
+    IMouseProfile* heldFirst = held.FindProfileByGuid(GuidOf(mineFirst));
+    IMouseProfile* heldSecond = held.FindProfileByGuid(GuidOf(mineSecond));
+    ASSERT_NE(heldFirst, nullptr);
+    ASSERT_NE(heldSecond, nullptr);
+    EXPECT_EQ(std::u16string(heldFirst->GetName()), u"Office");
+    EXPECT_EQ(std::u16string(heldFirst->GetExeName()), u"xlogo");
+    EXPECT_EQ(held.GetAutoSwitch(heldFirst), 1);
+    EXPECT_EQ(held.GetShowDpiOsd(heldFirst), 1);
+    EXPECT_EQ(held.GetShowProfileOsd(heldFirst), nameOsd);
+    EXPECT_EQ(std::u16string(heldSecond->GetName()), u"Play");
+    EXPECT_EQ(std::u16string(heldSecond->GetExeName()), u"xclock");
+    EXPECT_EQ(held.GetAutoSwitch(heldSecond), 1);
+    EXPECT_EQ(held.GetStageDpi(1, heldFirst), 900);
+    EXPECT_EQ(held.GetStageDpi(2, heldFirst), 1600);
+    EXPECT_EQ(held.GetStageDpi(3, heldFirst), 2400);
+    ButtonAssignment button;
+    held.GetButtonAssignment(button, 5, heldFirst);
+    EXPECT_EQ(button.kind, ASSIGNMENT_BUTTON_OFF);
+    held.GetButtonAssignment(button, 3, heldFirst);
+    EXPECT_EQ(button.kind, ASSIGNMENT_UNIVERSAL_SCROLLING);
+    EXPECT_EQ(held.GetLogoLightColor(heldFirst), RGB(0, 0, 200));
+    EXPECT_EQ(held.GetScrollLightOn(heldFirst), scrollOn);
+    const CMacro* heldOne = held.FindMacroByGuid(one, nullptr);
+    const CMacro* heldTwo = held.FindMacroByGuid(two, nullptr);
+    ASSERT_NE(heldOne, nullptr);
+    ASSERT_NE(heldTwo, nullptr);
+    EXPECT_EQ(std::u16string(heldOne->GetName()), u"MyOne");
+    EXPECT_EQ(heldOne->GetEvents(), Delays({11, 12, 13}));
+    EXPECT_EQ(std::u16string(heldTwo->GetName()), u"Deux");
+    EXPECT_EQ(heldTwo->GetEvents(), Delays({70, 80}));
+    EXPECT_EQ(held.GetAcceleration(nullptr), 3u);
+    EXPECT_EQ(held.GetAccelerationEnabled(nullptr), 1);
+
+    // Following: what the mouse holds is taken where the user left the field alone, and the
+    // window then holds what the mouse holds; a second write has nothing to do.
+    ASSERT_EQ(second->SetName(u"Theirs"), S_OK);
+    SetStage(first, 4, 3000);
+    ASSERT_EQ(macroOne->SetName(u"Uno"), S_OK);
+    ASSERT_EQ(acceleration->SetLevel(7), S_OK);
+    const DWORD followed = mouse.FollowMouse(&config, FOLLOW_ALL);
+    EXPECT_EQ(followed & (FOLLOW_PROPERTIES | SECTION_SENSITIVITY | SECTION_BUTTONS |
+                          SECTION_LIGHTS | SECTION_MACROS | SECTION_ACCELERATION),
+              static_cast<DWORD>(FOLLOW_PROPERTIES | SECTION_SENSITIVITY | SECTION_BUTTONS |
+                                 SECTION_LIGHTS | SECTION_MACROS | SECTION_ACCELERATION));
+    EXPECT_EQ(std::u16string(mineFirst->GetName()), u"Office");
+    EXPECT_EQ(std::u16string(mineSecond->GetName()), u"Theirs");
+    EXPECT_EQ(config.GetStageDpi(4, mineFirst), 3000);
+    EXPECT_EQ(config.GetLogoLightColor(mineFirst), RGB(0, 0, 200));
+    config.GetButtonAssignment(button, 5, mineFirst);
+    EXPECT_EQ(button.kind, ASSIGNMENT_BUTTON_OFF);
+    EXPECT_EQ(std::u16string(config.FindMacroByGuid(one, nullptr)->GetName()), u"Uno");
+    EXPECT_EQ(config.FindMacroByGuid(one, nullptr)->GetEvents(), Delays({11, 12, 13}));
+    EXPECT_EQ(config.GetAcceleration(nullptr), 7u);
+    EXPECT_EQ(mouse.FollowMouse(&config, FOLLOW_ALL), 0u);
+    // A field the user changed here while another program changed it too keeps the user's.
+    ASSERT_EQ(second->SetName(u"Again"), S_OK);
+    mineSecond = config.RenameProfile(mineSecond, u"Mine");
+    ASSERT_NE(mineSecond, nullptr);
+    mouse.FollowMouse(&config, FOLLOW_ALL);
+    EXPECT_EQ(std::u16string(mineSecond->GetName()), u"Mine");
+    EXPECT_TRUE(WriteAndWait(mouse, config, SECTION_ALL));
+    EXPECT_EQ(Direct::NameOf(second), u"Mine");
+    EXPECT_EQ(Direct::NameOf(first), u"Office");
+}
+
+TEST_F(MouseSharedTest, ARenameTheMouseRefusedIsAFailedWriteAndStaysPending) {
+    Direct direct;
+    CBorvantaConfig config;
+    CMouse mouse;
+    OpenAndRead(mouse, config);
+    // A change of letter case only; the mouse refuses the first change a write makes.
+    IMouseProfile* renamed = config.RenameProfile(config.GetProfile(0), u"PROFILE 1");
+    ASSERT_NE(renamed, nullptr);
+    InjectFault(service::Fault::WriteFailure, 1);
+    EXPECT_FALSE(WriteAndWait(mouse, config, 0));
+    EXPECT_EQ(Direct::NameOf(direct.Profile(0)), u"Profile 1");
+    // Kept pending: the next write sends it.
+    EXPECT_TRUE(WriteAndWait(mouse, config, 0));
+    EXPECT_EQ(Direct::NameOf(direct.Profile(0)), u"PROFILE 1");
+}
+
 TEST_F(MouseSharedTest, TheCommandLineSaysTheMouseHoldsNoProfile) {
     {
         Direct direct; // the mouse is made

@@ -346,7 +346,7 @@ TEST_F(MouseTest, FailedWriteIsReportedAndUnpluggedMouseRefusesTheWrite) {
     CMouse mouse;
     OpenAndRead(mouse, config);
     EXPECT_TRUE(mouse.GetLastWriteResult()); // nothing written yet
-    config.SetPollingRate(1, nullptr);
+    config.SetPollingRate(config.GetPollingRate(nullptr) == 1 ? 2 : 1, nullptr);
     InjectFault(service::Fault::WriteFailure, 1000);
     EXPECT_FALSE(WriteAndWait(mouse, config, SECTION_POLLING_RATE));
     InjectFault(service::Fault::WriteFailure, 0);
@@ -486,9 +486,9 @@ TEST_F(MouseTest, AProgramThatDidNotReachTheDeviceIsAFailedWrite) {
     OpenAndRead(mouse, config);
     IMouseProfile* p = config.GetActiveProfile();
     config.SetExePath(p, u"C:\\Tools\\editor.exe");
-    // The first two changes a write makes here are the profile's name and its program; the
-    // switches after them go through.
-    InjectFault(service::Fault::WriteFailure, 2);
+    // The first change a write makes here is the profile's program (only what changed here
+    // is written); the program that did not reach the mouse stays pending.
+    InjectFault(service::Fault::WriteFailure, 1);
     EXPECT_FALSE(WriteAndWait(mouse, config, 0));
     Direct direct;
     auto properties = Direct::Feature<IProfileProperties>(direct.Profile(0));
