@@ -5,6 +5,7 @@
 #include "ForwardingDevice.h"
 #include "PageTestSupport.h"
 #include "configurator/BorvantaWarningDlg.h"
+#include "configurator/ProfileRowCommands.h"
 #include "gui/BitmapBtn.h"
 #include "gui/LangTable.h"
 #include "gui/TextItem.h"
@@ -246,7 +247,7 @@ TEST_F(MouseFollowingTest, AProfileAnotherProgramRenamesAndBindsIsShownAndKeptAt
               EXPECT_EQ(d.profileNameText->GetText().str(), u"Office");
               const int rowId = 0; // the first profile's
               EXPECT_EQ(d.profileList->GetCellText(rowId, 1).str(), u"Office");
-              EXPECT_EQ(d.profileList->GetCellText(rowId, CXListCtrl::kProgramColumnId).str(),
+              EXPECT_EQ(d.profileList->GetCellText(rowId, kProfileProgramColumn).str(),
                         u"xlogo");
               EXPECT_EQ(d.profileList->GetCheck(rowId, CXListCtrl::kCheckColumnId), 1);
               EXPECT_EQ(d.PendingChangeMask, 0);
