@@ -1,6 +1,7 @@
 #include "platform/ui/x11/X11Display.h"
 
 #include "platform/base/Keyboard.h"
+#include "platform/ui/x11/BrokenPipes.h"
 #include "platform/ui/x11/WakePipe.h"
 #include "platform/ui/x11/X11Clipboard.h" // destroyed with the display
 #include "platform/ui/x11/X11InputEvents.h"
@@ -66,6 +67,7 @@ int ConnectionLost(Display*) {
 bool X11Display::Impl::Open(const std::string& name) {
     XInitThreads();
     XSetIOErrorHandler(ConnectionLost); // for every connection of the program
+    x11::IgnoreBrokenPipes();           // a write to a lost server fails, it does not kill
     dpy = XOpenDisplay(name.empty() ? nullptr : name.c_str());
     if (!dpy) {
         return false;
