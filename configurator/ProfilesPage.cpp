@@ -149,7 +149,7 @@ void CBorvantaAppDlg::UpdateProfileCaption() {
     if (profileNameText != nullptr) {
         IMouseProfile* active = config->GetActiveProfile();
         const CString name = active != nullptr ? CString(active->GetName()) : CString();
-        profileNameText->SetText(CaptionName(*profileNameText, name).GetString());
+        profileNameText->SetPlainText(CaptionName(*profileNameText, name).GetString());
     }
 }
 

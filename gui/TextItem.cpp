@@ -32,6 +32,11 @@ void CTextItem::SetText(const WCHAR* newText) {
     RedrawParentArea();
 }
 
+void CTextItem::SetPlainText(const WCHAR* newText) {
+    text = newText != nullptr ? CString(newText) : CString();
+    RedrawParentArea();
+}
+
 void CTextItem::RedrawParentArea() {
     CWnd* parentWnd = GetParent();
     if (m_hWnd == nullptr || parentWnd == nullptr) {

@@ -23,6 +23,9 @@ public:
     // Translated (no case change), first "\n" to a line break, then the parent repainted
     // beneath the item.
     void SetText(const WCHAR* text);
+    // The text exactly as given, then the parent repainted: for what the user named (a
+    // profile called "$Click" is not a language key, nor is a "\n" in it a line break).
+    void SetPlainText(const WCHAR* text);
     CString GetText() const { return text; }
     // Repaints the part of the parent beneath the item (the text is transparent).
     void RedrawParentArea();

@@ -400,7 +400,8 @@ TEST_F(ProfilesPageTest, TheNameDisplaySwitchIsOneSettingForEveryProfile) {
 // The animation button at the main window's top right (BUTTON_AVI).
 constexpr int kAnimationButton = 148;
 
-TEST_F(ProfilesPageTest, ALongProfileNameEndsInAnEllipsisBeforeTheTopRightButton) {
+TEST_F(ProfilesPageTest,
+       ALongProfileNameEndsInAnEllipsisBeforeTheTopRightButtonAndAKeyLikeNameShowsAsItIs) {
     // The mouse's active profile has a name of 255 characters (another program gave it).
     const std::u16string longName = u"Evening" + std::u16string(248, u'W');
     {
@@ -421,6 +422,7 @@ TEST_F(ProfilesPageTest, ALongProfileNameEndsInAnEllipsisBeforeTheTopRightButton
     RECT nameRect{};
     RECT buttonRect{};
     int fits = -1;
+    CString keyLike;
     Run({OnMain([&](CBorvantaAppDlg& d) {
         caption = d.profileNameText->GetText();
         d.profileNameText->GetWindowRect(&nameRect);
@@ -435,6 +437,10 @@ TEST_F(ProfilesPageTest, ALongProfileNameEndsInAnEllipsisBeforeTheTopRightButton
         GetTextExtentPoint32W(measure, caption.GetString(), caption.GetLength(), &size);
         measure.SelectObject(old);
         fits = size.cx <= nameRect.right - nameRect.left ? 1 : 0;
+        // A name that reads like a language key is the user's name, shown as it is.
+        d.config->GetActiveProfile()->SetName(u"$Click");
+        d.UpdateProfileCaption();
+        keyLike = d.profileNameText->GetText();
         PostMessageW(d.GetSafeHwnd(), WM_CLOSE, 0, 0);
     })});
     EXPECT_EQ(stepsDone, 1u);
@@ -444,6 +450,7 @@ TEST_F(ProfilesPageTest, ALongProfileNameEndsInAnEllipsisBeforeTheTopRightButton
     EXPECT_EQ(caption[caption.GetLength() - 1], u'\u2026');
     EXPECT_EQ(fits, 1);
     EXPECT_LE(nameRect.right, buttonRect.left);
+    EXPECT_EQ(keyLike, u"$Click");
 }
 
 } // namespace
