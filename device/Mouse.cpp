@@ -199,11 +199,7 @@ CMouse::KnownState& CMouse::Known(const IMouseConfig* config) {
 }
 
 BOOL CMouse::GetUnreadMacros(CStringArray& names) const {
-    names.RemoveAll();
-    for (INT_PTR i = 0; i < m_unreadMacros.GetSize(); ++i) {
-        names.Add(m_unreadMacros[i]);
-    }
-    return names.IsEmpty() ? FALSE : TRUE;
+    return CopyNames(m_unreadMacros, names);
 }
 
 // ---- files through the service -----------------------------------------------------------

@@ -235,9 +235,5 @@ DWORD CMouse::FollowMouse(IMouseConfig* config, int parts) {
 }
 
 BOOL CMouse::GetUnreadProfiles(CStringArray& names) const {
-    names.RemoveAll();
-    for (INT_PTR i = 0; i < m_unreadProfiles.GetSize(); ++i) {
-        names.Add(m_unreadProfiles[i]);
-    }
-    return names.IsEmpty() ? FALSE : TRUE;
+    return CopyNames(m_unreadProfiles, names);
 }

@@ -43,6 +43,15 @@ template <class P> ServiceString NameOf(const P& object) {
     return owned;
 }
 
+// Copies a list of names the object keeps into the caller's; true when there is any.
+inline BOOL CopyNames(const CStringArray& kept, CStringArray& names) {
+    names.RemoveAll();
+    for (INT_PTR i = 0; i < kept.GetSize(); ++i) {
+        names.Add(kept[i]);
+    }
+    return names.IsEmpty() ? FALSE : TRUE;
+}
+
 // The events the device takes of a macro (it holds at most DEVICE_MAX_MACRO_EVENTS).
 inline INT DeviceEventCount(const CMacro& macro) {
     return static_cast<INT>(
