@@ -14,6 +14,7 @@
 #include "platform/base/Mutex.h"
 #include "platform/base/Path.h"
 #include "platform/base/Process.h"
+#include "platform/base/StartMarks.h"
 #include "platform/com/ObjBase.h"
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/WinUser.h"
@@ -128,6 +129,7 @@ BOOL CBorvantaApp::InitInstance() {
     ReportLanguageFileDamage("Borvanta5600", CheckCurrentLanguageFile(), true);
 
     CListPanel::DefaultTemplateId() = kListPopupTemplate;
+    platform::MarkStart("setup");
 
     {
         CBorvantaAppDlg dialog(device, config);

@@ -24,6 +24,7 @@
 #include "gui/xml/PugXmlParser.h"
 #include "platform/base/Path.h"
 #include "platform/base/Process.h"
+#include "platform/base/StartMarks.h"
 #include "platform/base/WinError.h"
 #include "platform/gdi/FontEngine.h"
 #include "platform/gdi/Gdi.h"
@@ -178,6 +179,7 @@ int Screenshot(const std::filesystem::path& file, DWORD seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::MarkStart("exec");
     // The file and colour dialogs ask our choosers, which, like the message boxes' buttons,
     // speak the language the start-up selects.
     InstallStandardDialogs();
@@ -262,6 +264,7 @@ int main(int argc, char** argv) {
         DropSkinPicturesAhead();
         return 1;
     }
+    platform::MarkStart("display");
     const int result = AfxWinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
     theApp.onMainWindow = nullptr;
     startTray(); // a main window that never showed started none

@@ -134,6 +134,8 @@ struct X11Display::Impl {
     x11::X11TextInput textInput;             // the input method and the keys' characters (xMutex)
     std::atomic<bool> pointerGrabbed{false}; // for a popup holding the capture
     bool sharedMemory = false;               // window pixels go through MIT-SHM
+    bool pixelsPut = false;                  // some window's pixels were sent (xMutex)
+    bool firstFrameMarked = false;           // the start's marks name the first frame (syncMutex)
 
     Impl() = default;
     ~Impl();
