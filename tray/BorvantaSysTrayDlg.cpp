@@ -520,8 +520,10 @@ void CBorvantaSysTrayDlg::LoadLanguage() {
     LoadTrayLanguage(m_languageItems);
     // A language file that lacks texts shows English in their place. The configurator, which
     // starts this program, tells the user in a message of its own; alone, this program does.
-    ReportLanguageFileDamage("BorvantaSysTray", CheckCurrentLanguageFile(),
-                             !IsConfiguratorRunning());
+    // Whether it runs (a walk over every process) is asked only for a damaged file.
+    const LanguageFileDamage damage = CheckCurrentLanguageFile();
+    ReportLanguageFileDamage("BorvantaSysTray", damage,
+                             !damage.file.IsEmpty() && !IsConfiguratorRunning());
 }
 
 void CBorvantaSysTrayDlg::GetModuleFolder() {
