@@ -81,7 +81,9 @@ BOOL CBorvantaApp::InitInstance() {
         CloseHandle(mutex);
         return FALSE;
     }
-    // A copy in another process: its window cannot be raised from here, so this copy ends.
+    // A copy in another process holds the running marker: its window, when it shows one on
+    // this display, is asked to come forward, and this copy ends. The display's windows are
+    // searched only then: a start with no other copy asks the X server nothing here.
     HANDLE running = CreateMutexW(nullptr, FALSE, kRunningInstanceMutex);
     if (running == nullptr) {
         ReleaseMutex(mutex);
@@ -89,6 +91,7 @@ BOOL CBorvantaApp::InitInstance() {
         return RefuseStartForTheLockFolder();
     }
     if (WaitForSingleObject(running, 0) == WAIT_TIMEOUT) {
+        ActivateOtherProcessInstance();
         CloseHandle(running);
         ReleaseMutex(mutex);
         CloseHandle(mutex);
