@@ -89,7 +89,9 @@ bool X11Display::Impl::Open(const std::string& name) {
     screenHeight = DisplayHeight(dpy, screen);
     // The root window's configure events tell a new screen resolution.
     XSelectInput(dpy, root, StructureNotifyMask);
-    // One round trip for all the atoms.
+    // One round trip for all the atoms: also those that the first window's creation and the
+    // activation requests name (its class, process and icon), which Xlib's atom cache then
+    // answers without asking the server again while the first frame is on its way.
     char* names[] = {const_cast<char*>("WM_PROTOCOLS"),
                      const_cast<char*>("WM_DELETE_WINDOW"),
                      const_cast<char*>("_NET_WM_WINDOW_OPACITY"),
@@ -99,7 +101,11 @@ bool X11Display::Impl::Open(const std::string& name) {
                      const_cast<char*>("_NET_WM_STATE"),
                      const_cast<char*>("WM_STATE"),
                      const_cast<char*>("_NET_WM_STATE_ABOVE"),
-                     const_cast<char*>("_NET_WM_STATE_SKIP_TASKBAR")};
+                     const_cast<char*>("_NET_WM_STATE_SKIP_TASKBAR"),
+                     const_cast<char*>(x11::kClassProperty),
+                     const_cast<char*>("_NET_WM_PID"),
+                     const_cast<char*>("_NET_WM_ICON"),
+                     const_cast<char*>(x11::kActivateMessage)};
     Atom atoms[std::size(names)] = {};
     XInternAtoms(dpy, names, static_cast<int>(std::size(names)), False, atoms);
     wmProtocols = atoms[0];
