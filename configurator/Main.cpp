@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,9 @@
 namespace {
 
 CBorvantaApp theApp;
+
+// The size from which a memory block is mapped for itself (the allocator's default).
+constexpr int kOwnMappingBytes = 128 * 1024;
 
 // The device service opened on a helper thread while the display is being opened: the
 // start-up's own connection, made a moment later, finds the service's database open (the
@@ -180,6 +184,12 @@ int Screenshot(const std::filesystem::path& file, DWORD seconds) {
 
 int main(int argc, char** argv) {
     platform::MarkStart("exec");
+    // Blocks of 128 KiB and more (pictures, their files' bytes, bitmaps) are mapped for
+    // themselves and given back to the system when freed. Left to itself, the allocator raises
+    // that bound to the size of the first such block freed, and the start's later pictures
+    // (the mask freed once the outline is cut from it, a file's bytes freed once decoded) then
+    // stay in its heaps as unused memory the process keeps.
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
     // The file and colour dialogs ask our choosers, which, like the message boxes' buttons,
     // speak the language the start-up selects.
     InstallStandardDialogs();
