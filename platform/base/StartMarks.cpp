@@ -30,10 +30,15 @@ bool StartMarksWanted() {
     return MarksFile() >= 0;
 }
 
-long long StartMarkClock() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + static_cast<long long>(now.tv_nsec);
+StartMarkTime StartMarkClock() {
+    timespec wall{};
+    clock_gettime(CLOCK_MONOTONIC, &wall);
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    const auto ns = [](const timespec& t) {
+        return static_cast<long long>(t.tv_sec) * 1000000000LL + static_cast<long long>(t.tv_nsec);
+    };
+    return StartMarkTime{ns(wall), ns(cpu)};
 }
 
 void MarkStart(const char* phase) {
@@ -42,13 +47,13 @@ void MarkStart(const char* phase) {
     }
 }
 
-void MarkStartAt(const char* phase, long long nanoseconds) {
+void MarkStartAt(const char* phase, StartMarkTime at) {
     const int fd = MarksFile();
     if (fd < 0) {
         return;
     }
-    char line[96];
-    const int length = std::snprintf(line, sizeof line, "%s %lld\n", phase, nanoseconds);
+    char line[128];
+    const int length = std::snprintf(line, sizeof line, "%s %lld %lld\n", phase, at.wall, at.cpu);
     if (length > 0 && static_cast<size_t>(length) < sizeof line) {
         // One write of a short line to a file opened for appending: marks of several threads
         // never mix.

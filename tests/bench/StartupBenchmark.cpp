@@ -34,6 +34,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -60,9 +61,11 @@ struct Sample {
     Memory memory;
     int width = 0;
     int height = 0;
-    // Each phase of the start the program marked, in milliseconds (PhaseNames order; a
-    // negative value: not marked).
+    // Each phase of the start the program marked, in milliseconds (kMarkedPhases order, then
+    // kShownPhase; a negative value: not marked), and the processor time its main thread used
+    // in each marked phase.
     std::vector<double> phases;
+    std::vector<double> phasesOnCpu;
 };
 
 // The configurator's marks (BORVANTA_START_MARKS), in the order of its start: each names the
@@ -227,44 +230,54 @@ private:
     int m_damageEvent = 0;
 };
 
-// The marks in the file: phase name and monotonic nanoseconds, the first of each name.
-std::vector<std::pair<std::string, long long>> ReadMarks(const std::string& file) {
-    std::vector<std::pair<std::string, long long>> marks;
+// One mark: the monotonic clock and the marking thread's processor time, in nanoseconds.
+struct Mark {
+    std::string phase;
+    long long wall = 0;
+    long long cpu = 0;
+};
+
+// The marks in the file, the first of each phase.
+std::vector<Mark> ReadMarks(const std::string& file) {
+    std::vector<Mark> marks;
     std::ifstream in(file);
-    std::string name;
-    long long ns = 0;
-    while (in >> name >> ns) {
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        Mark mark;
+        if (!(fields >> mark.phase >> mark.wall >> mark.cpu)) {
+            continue;
+        }
         if (std::none_of(marks.begin(), marks.end(),
-                         [&name](const auto& m) { return m.first == name; })) {
-            marks.emplace_back(name, ns);
+                         [&mark](const Mark& m) { return m.phase == mark.phase; })) {
+            marks.push_back(mark);
         }
     }
     return marks;
 }
 
-// Each marked phase's time (from the mark before, the first from the start), then "shown".
-std::vector<double> Phases(const std::vector<std::pair<std::string, long long>>& marks,
-                           Clock::time_point start, double totalMs) {
-    const auto since = [start](long long ns) {
-        const auto startNs =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
-        return static_cast<double>(ns - startNs) / 1e6;
-    };
-    std::vector<double> phases;
+// Each marked phase's time (from the mark before, the first from the start), then "shown";
+// and each marked phase's processor time (the first from the program's start).
+void Phases(const std::vector<Mark>& marks, Clock::time_point start, Sample& sample) {
+    const auto startNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
     double before = 0;
+    long long cpuBefore = 0;
     for (const char* phase : kMarkedPhases) {
         auto it = std::find_if(marks.begin(), marks.end(),
-                               [phase](const auto& m) { return m.first == phase; });
+                               [phase](const Mark& m) { return m.phase == phase; });
         if (it == marks.end()) {
-            phases.push_back(-1);
+            sample.phases.push_back(-1);
+            sample.phasesOnCpu.push_back(-1);
             continue;
         }
-        const double at = since(it->second);
-        phases.push_back(at - before);
+        const double at = static_cast<double>(it->wall - startNs) / 1e6;
+        sample.phases.push_back(at - before);
+        sample.phasesOnCpu.push_back(static_cast<double>(it->cpu - cpuBefore) / 1e6);
         before = at;
+        cpuBefore = it->cpu;
     }
-    phases.push_back(before > 0 ? totalMs - before : -1);
-    return phases;
+    sample.phases.push_back(before > 0 ? sample.ms - before : -1);
 }
 
 // marksFile: where the program is asked to write its start's marks (empty: none asked for).
@@ -283,17 +296,17 @@ std::optional<Sample> Measure(Observer& observer, const std::vector<std::string>
     if (sample && !marksFile.empty()) {
         // The last mark is written as the frame leaves the program: seen on the screen, it is
         // there, or about to be.
-        std::vector<std::pair<std::string, long long>> marks;
+        std::vector<Mark> marks;
         const auto deadline = Clock::now() + std::chrono::seconds(2);
         do {
             marks = ReadMarks(marksFile);
             if (std::any_of(marks.begin(), marks.end(),
-                            [](const auto& m) { return m.first == "frame"; })) {
+                            [](const Mark& m) { return m.phase == "frame"; })) {
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         } while (Clock::now() < deadline);
-        sample->phases = Phases(marks, start, sample->ms);
+        Phases(marks, start, *sample);
     }
     EndGroup(pid);
     return sample;
@@ -460,22 +473,28 @@ void Report(const char* name, const std::vector<Sample>& samples, double floorMs
               : std::string();
     std::printf("  %s\n", MemoryText(memory, residentGoal).c_str());
     // The phases' medians, each over the runs that marked it.
-    std::string phases;
-    const size_t count = std::size(kMarkedPhases) + 1;
-    for (size_t i = 0; i < count; ++i) {
-        std::vector<double> values;
-        for (const auto& s : samples) {
-            if (s.phases.size() == count && s.phases[i] >= 0) {
-                values.push_back(s.phases[i]);
+    const auto medians = [&samples](std::vector<double> Sample::*values, size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i) {
+            std::vector<double> marked;
+            for (const auto& s : samples) {
+                if ((s.*values).size() == count && (s.*values)[i] >= 0) {
+                    marked.push_back((s.*values)[i]);
+                }
+            }
+            if (!marked.empty()) {
+                text += std::string("  ") +
+                        (i < std::size(kMarkedPhases) ? kMarkedPhases[i] : kShownPhase) + " " +
+                        Fixed(Median(marked), 2);
             }
         }
-        if (!values.empty()) {
-            phases += std::string("  ") + (i < count - 1 ? kMarkedPhases[i] : kShownPhase) + " " +
-                      Fixed(Median(values), 2);
-        }
-    }
+        return text;
+    };
+    const std::string phases = medians(&Sample::phases, std::size(kMarkedPhases) + 1);
     if (!phases.empty()) {
         std::printf("%-22s phases, ms (median):%s\n", "", phases.c_str());
+        std::printf("%-22s main thread on CPU: %s\n", "",
+                    medians(&Sample::phasesOnCpu, std::size(kMarkedPhases)).c_str());
     }
 }
 

@@ -70,11 +70,15 @@ bool X11Display::Impl::Open(const std::string& name) {
     if (!dpy) {
         return false;
     }
+    int opcode = 0;
     int eventBase = 0;
     int errorBase = 0;
     XVisualInfo info{};
     screen = DefaultScreen(dpy);
-    if (!XShapeQueryExtension(dpy, &eventBase, &errorBase) ||
+    // Only whether the server has the extension: one round trip. Xlib's own set-up of it (and
+    // of the generic events behind it), two more, is made with the other extensions' beside
+    // the start.
+    if (!XQueryExtension(dpy, SHAPENAME, &opcode, &eventBase, &errorBase) ||
         !XMatchVisualInfo(dpy, screen, 24, TrueColor, &info) || info.red_mask != 0xFF0000 ||
         info.green_mask != 0xFF00 || info.blue_mask != 0xFF) {
         XCloseDisplay(dpy);
@@ -143,6 +147,10 @@ bool X11Display::Impl::Open(const std::string& name) {
         x11::WakingLock lock(xMutex, wake);
         // Held keys repeat as presses only (no release in between), as key messages expect.
         XkbSetDetectableAutoRepeat(dpy, True, nullptr);
+        // The window shapes' requests find their extension set up (its presence was asked).
+        int shapeEvents = 0;
+        int shapeErrors = 0;
+        XShapeQueryExtension(dpy, &shapeEvents, &shapeErrors);
         // A local server reads the windows' pixels from shared memory, others get them
         // through the connection (learnt at the first window's attach).
         sharedMemory = x11::SharedMemoryUsable(dpy);

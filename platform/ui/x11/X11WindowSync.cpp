@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -394,7 +395,8 @@ void X11Display::Impl::Sync() {
     WaitForExtensions();
     std::lock_guard syncLock(syncMutex);
     // For the start's marks: the window's painting ends here, its X side begins.
-    const long long begun = !firstFrameMarked && StartMarksWanted() ? StartMarkClock() : 0;
+    const std::optional<StartMarkTime> begun =
+        !firstFrameMarked && StartMarksWanted() ? std::optional(StartMarkClock()) : std::nullopt;
     std::vector<x11::Snapshot> snaps;
     {
         const DWORD thread = GetCurrentThreadId();
@@ -498,8 +500,8 @@ void X11Display::Impl::Sync() {
     }
     stacking = std::move(order);
     XFlush(dpy);
-    if (begun != 0 && pixelsPut) {
-        MarkStartAt("paint", begun);
+    if (begun && pixelsPut) {
+        MarkStartAt("paint", *begun);
         MarkStart("frame");
         firstFrameMarked = true;
     }
