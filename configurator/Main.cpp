@@ -229,10 +229,14 @@ int main(int argc, char** argv) {
         });
         // The main window's largest pictures are read while the display opens, too; once its
         // face is read the window's size is known, and the shared memory its first frame goes
-        // through is made meanwhile.
-        LoadSkinPicturesAhead(CBorvantaAppDlg::kSkinFile, [](SIZE window) {
-            platform::x11::PrepareSharedPixels(window.cx, window.cy);
-        });
+        // through is made meanwhile, and attached at the X server by the display beside the
+        // start, which is told first to expect it (and that none comes when no face is read).
+        platform::x11::ExpectSharedPixels();
+        if (!LoadSkinPicturesAhead(CBorvantaAppDlg::kSkinFile, [](SIZE window) {
+                platform::x11::PrepareSharedPixels(window.cx, window.cy);
+            })) {
+            platform::x11::PrepareSharedPixels(0, 0);
+        }
     }
     // The tray companion is started from a helper thread: starting a program waits until the
     // system has loaded it, which the window need not wait for. It starts in the folder that is

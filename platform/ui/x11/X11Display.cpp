@@ -144,6 +144,24 @@ bool X11Display::Impl::Open(const std::string& name) {
     // trips wait for the server); what it sets is used under the X lock, as it is set, and the
     // first synchronisation (the reader's too, so it is started first) waits for it.
     extensions = std::thread([this] {
+        SetUpExtensions();
+        // The first window's shared memory, made beside the start, is attached at the server
+        // now (waiting for it when it is still being made): the first frame goes without that
+        // round trip.
+        x11::AttachPreparedPixels(
+            dpy,
+            [this](const std::function<void()>& calls) {
+                x11::WakingLock lock(xMutex, wake);
+                calls();
+            },
+            sharedMemory);
+    });
+    reader = std::thread([this] { ReaderLoop(); });
+    return true;
+}
+
+void X11Display::Impl::SetUpExtensions() {
+    {
         x11::WakingLock lock(xMutex, wake);
         // Held keys repeat as presses only (no release in between), as key messages expect.
         XkbSetDetectableAutoRepeat(dpy, True, nullptr);
@@ -156,9 +174,7 @@ bool X11Display::Impl::Open(const std::string& name) {
         sharedMemory = x11::SharedMemoryUsable(dpy);
         // Without XInput 2 the windows still get their keys and clicks, only no raw input.
         rawInput.Open(dpy, root);
-    });
-    reader = std::thread([this] { ReaderLoop(); });
-    return true;
+    }
 }
 
 void X11Display::Impl::WaitForExtensions() {

@@ -146,6 +146,8 @@ struct X11Display::Impl {
     void Close();
     // Waits until the extensions' set-up made beside the start has ended.
     void WaitForExtensions();
+    // The extensions' set-up (on its thread).
+    void SetUpExtensions();
     void Wake() { wake.Wake(); }
     // Brings the X windows of the calling thread's windows up to date, and removes the X
     // windows of windows that are gone.
