@@ -14,6 +14,7 @@
 #include "platform/base/Mutex.h"
 #include "platform/base/Path.h"
 #include "platform/base/Process.h"
+#include "platform/base/StartMarks.h"
 #include "platform/com/ObjBase.h"
 #include "platform/ui/CommCtrl.h"
 #include "platform/ui/WinUser.h"
@@ -80,7 +81,9 @@ BOOL CBorvantaApp::InitInstance() {
         CloseHandle(mutex);
         return FALSE;
     }
-    // A copy in another process: its window cannot be raised from here, so this copy ends.
+    // A copy in another process holds the running marker: its window, when it shows one on
+    // this display, is asked to come forward, and this copy ends. The display's windows are
+    // searched only then: a start with no other copy asks the X server nothing here.
     HANDLE running = CreateMutexW(nullptr, FALSE, kRunningInstanceMutex);
     if (running == nullptr) {
         ReleaseMutex(mutex);
@@ -88,6 +91,7 @@ BOOL CBorvantaApp::InitInstance() {
         return RefuseStartForTheLockFolder();
     }
     if (WaitForSingleObject(running, 0) == WAIT_TIMEOUT) {
+        ActivateOtherProcessInstance();
         CloseHandle(running);
         ReleaseMutex(mutex);
         CloseHandle(mutex);
@@ -128,6 +132,7 @@ BOOL CBorvantaApp::InitInstance() {
     ReportLanguageFileDamage("Borvanta5600", CheckCurrentLanguageFile(), true);
 
     CListPanel::DefaultTemplateId() = kListPopupTemplate;
+    platform::MarkStart("setup");
 
     {
         CBorvantaAppDlg dialog(device, config);

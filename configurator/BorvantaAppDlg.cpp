@@ -21,6 +21,7 @@
 #include "model/IMouseConfig.h"
 #include "platform/base/Path.h"
 #include "platform/base/Process.h"
+#include "platform/base/StartMarks.h"
 #include "platform/ui/Hooks.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Module.h"
@@ -131,6 +132,7 @@ BOOL CBorvantaAppDlg::OnInitDialog() {
         pageSkinProblems.push_back(failed);
     }
     PostMessage(WM_LOAD_HIDDEN_PAGES);
+    platform::MarkStart("skins");
 
     BindItems();
     if (profileInfoText != nullptr) {
@@ -144,6 +146,7 @@ BOOL CBorvantaAppDlg::OnInitDialog() {
     }
 
     const BOOL result = InitDialogState();
+    platform::MarkStart("load");
     if (onInitialized) {
         onInitialized();
     }

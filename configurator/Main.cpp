@@ -25,6 +25,7 @@
 #include "platform/base/Path.h"
 #include "platform/base/Process.h"
 #include "platform/base/SafeFile.h"
+#include "platform/base/StartMarks.h"
 #include "platform/base/WinError.h"
 #include "platform/gdi/FontEngine.h"
 #include "platform/gdi/Gdi.h"
@@ -41,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +52,9 @@
 namespace {
 
 CBorvantaApp theApp;
+
+// The size from which a memory block is mapped for itself (the allocator's default).
+constexpr int kOwnMappingBytes = 128 * 1024;
 
 // The device service opened on a helper thread while the display is being opened: the
 // start-up's own connection, made a moment later, finds the service's database open (the
@@ -193,6 +198,13 @@ int Screenshot(const std::filesystem::path& file, DWORD seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::MarkStart("exec");
+    // Blocks of 128 KiB and more (pictures, their files' bytes, bitmaps) are mapped for
+    // themselves and given back to the system when freed. Left to itself, the allocator raises
+    // that bound to the size of the first such block freed, and the start's later pictures
+    // (the mask freed once the outline is cut from it, a file's bytes freed once decoded) then
+    // stay in its heaps as unused memory the process keeps.
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
     // The file and colour dialogs ask our choosers, which, like the message boxes' buttons,
     // speak the language the start-up selects.
     InstallStandardDialogs();
@@ -232,10 +244,14 @@ int main(int argc, char** argv) {
         });
         // The main window's largest pictures are read while the display opens, too; once its
         // face is read the window's size is known, and the shared memory its first frame goes
-        // through is made meanwhile.
-        LoadSkinPicturesAhead(CBorvantaAppDlg::kSkinFile, [](SIZE window) {
-            platform::x11::PrepareSharedPixels(window.cx, window.cy);
-        });
+        // through is made meanwhile, and attached at the X server by the display beside the
+        // start, which is told first to expect it (and that none comes when no face is read).
+        platform::x11::ExpectSharedPixels();
+        if (!LoadSkinPicturesAhead(CBorvantaAppDlg::kSkinFile, [](SIZE window) {
+                platform::x11::PrepareSharedPixels(window.cx, window.cy);
+            })) {
+            platform::x11::PrepareSharedPixels(0, 0);
+        }
     }
     // The tray companion is started from a helper thread: starting a program waits until the
     // system has loaded it, which the window need not wait for. It starts in the folder that is
@@ -277,6 +293,7 @@ int main(int argc, char** argv) {
         DropSkinPicturesAhead();
         return 1;
     }
+    platform::MarkStart("display");
     const int result = AfxWinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
     theApp.onMainWindow = nullptr;
     startTray(); // a main window that never showed started none

@@ -55,12 +55,7 @@ void RegisterSingleInstanceClass() {
 BOOL ActivateRunningInstance() {
     HWND running = FindWindowW(kSingleInstanceClass, nullptr);
     if (running == nullptr) {
-        // Window look-ups see this process only: a copy in another process showing on the
-        // same display is asked to raise, restore and activate its window itself.
-        platform::DisplayBackend* display = platform::GetDisplayBackend();
-        return display != nullptr && display->ActivateOtherProcessWindow(kSingleInstanceClass)
-                   ? TRUE
-                   : FALSE;
+        return FALSE;
     }
     HWND popup = GetLastActivePopup(running);
     BringWindowToTop(running);
@@ -70,6 +65,14 @@ BOOL ActivateRunningInstance() {
         SetForegroundWindow(popup);
     }
     return TRUE;
+}
+
+BOOL ActivateOtherProcessInstance() {
+    // Window look-ups see this process only: a copy in another process showing on the same
+    // display is asked to raise, restore and activate its window itself.
+    platform::DisplayBackend* display = platform::GetDisplayBackend();
+    return display != nullptr && display->ActivateOtherProcessWindow(kSingleInstanceClass) ? TRUE
+                                                                                           : FALSE;
 }
 
 LSTATUS ReadRegistryString(WCHAR* buffer, HKEY key, const WCHAR* valueName) {

@@ -30,10 +30,13 @@ inline constexpr DWORD kRegistryStringChars = 40;
 // background) and its dialog template. Registering again is harmless.
 void RegisterSingleInstanceClass();
 
-// When a main window of another copy exists: raises it (restores its last active popup when
-// minimised, else brings that popup to the foreground) and returns TRUE. A copy in another
-// process is found through the display (X11) and asked to do the same.
+// When a main window of another copy in this process exists: raises it (restores its last
+// active popup when minimised, else brings that popup to the foreground) and returns TRUE.
 BOOL ActivateRunningInstance();
+
+// Finds the main window of a copy in another process through the display (X11), which walks
+// the display's windows, and asks it to do the same; TRUE when one was found.
+BOOL ActivateOtherProcessInstance();
 
 // Reads a string value into buffer (kRegistryStringChars characters); the value's type is
 // not checked. Returns the registry status: a longer value fails and counts as missing.

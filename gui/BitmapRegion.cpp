@@ -1,6 +1,7 @@
 #include "gui/BitmapRegion.h"
 
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/PixelScan.h"
 #include "platform/gdi/Surface.h"
 
 #include <algorithm>
@@ -73,9 +74,7 @@ private:
     RECT m_bounds;
 };
 
-bool IsPureWhite(std::uint32_t pixel) {
-    return (pixel & 0x00FFFFFFu) == 0x00FFFFFFu;
-}
+constexpr gdi::Pixel kWhite = 0x00FFFFFFu;
 
 } // namespace
 
@@ -100,17 +99,15 @@ HRGN BitmapToRegionInBatches(HBITMAP bitmap, size_t batchSize) {
     RectBatch batch;
     HRGN result = nullptr;
     bool failed = false;
+    const int width = mask->Width();
     for (LONG y = 0; y < info.bmHeight && !failed; ++y) {
-        const std::uint32_t* row = mask->Row(static_cast<int>(y));
-        LONG x = 0;
-        while (x < info.bmWidth) {
-            while (x < info.bmWidth && IsPureWhite(row[x])) {
-                ++x;
-            }
-            const LONG start = x;
-            while (x < info.bmWidth && !IsPureWhite(row[x])) {
-                ++x;
-            }
+        const gdi::Pixel* row = mask->Row(static_cast<int>(y));
+        int x = 0;
+        while (x < width) {
+            // White (the alpha byte aside) is outside the outline.
+            x = gdi::FindOtherColor(row, x, width, kWhite);
+            const int start = x;
+            x = gdi::FindColor(row, x, width, kWhite);
             if (x > start) {
                 batch.Add(start, y, x);
                 if (batch.Count() >= batchSize && !batch.FlushInto(result)) {

@@ -1,10 +1,13 @@
 #include "gui/LangTable.h"
 
 #include "model/KeyInfo.h"
+#include "platform/base/FileRead.h"
+#include "platform/base/Path.h"
 #include "platform/base/WideChar.h"
 #include "platform/ui/StandardText.h"
 
 #include <cstring>
+#include <functional>
 #include <iterator>
 
 // Never destroyed by the runtime, so that a table that goes late at exit still finds it.
@@ -26,7 +29,65 @@ std::u16string Fold(std::u16string_view text) {
 }
 
 bool IsEndOfFile(std::u16string_view line) {
-    return Fold(line) == u"end of file";
+    constexpr std::u16string_view kEnd = u"end of file";
+    if (line.size() != kEnd.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < kEnd.size(); ++i) {
+        if (FoldCase(line[i]) != kEnd[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The largest language text file read. Ours are a few kilobytes.
+constexpr size_t kMaxLanguageFileBytes = size_t{2} << 20;
+
+// Calls line(number, text) for every line of a language text file (Parse tells the form) up
+// to its END OF FILE line, which is not given.
+template <class Line> void ForEachLine(size_t byteCount, const BYTE* text, Line&& line) {
+    // Whole code units only: an odd last byte is not half a character.
+    const size_t units = byteCount / 2;
+    auto unitAt = [text](size_t i) {
+        return static_cast<WCHAR>(text[2 * i] | (text[2 * i + 1] << 8));
+    };
+    std::u16string current;
+    size_t pos = 0;
+    int lineNumber = 0;
+    while (pos < units) {
+        current.clear();
+        while (pos < units && unitAt(pos) != CR) {
+            current.push_back(unitAt(pos++));
+        }
+        if (lineNumber >= 2 && IsEndOfFile(current)) {
+            break;
+        }
+        line(lineNumber, std::u16string_view(current));
+        while (pos < units && (unitAt(pos) == CR || unitAt(pos) == LF)) {
+            ++pos;
+        }
+        ++lineNumber;
+    }
+}
+
+// Calls key with every stored key (a key line followed by its text line), normalised; the
+// number of keys.
+int ScanKeys(size_t byteCount, const BYTE* text, const std::function<void(std::u16string&&)>& key) {
+    int count = 0;
+    std::u16string pendingKey;
+    ForEachLine(byteCount, text, [&](int number, std::u16string_view line) {
+        if (number < 2) {
+            return;
+        }
+        if (number % 2 == 0) {
+            pendingKey = line;
+        } else {
+            key(NormaliseLangKey(pendingKey));
+            ++count;
+        }
+    });
+    return count;
 }
 
 } // namespace
@@ -96,61 +157,84 @@ bool CLangTable::Parse(size_t byteCount, const BYTE* text, CLangTable* table) {
     if (table == nullptr || text == nullptr) {
         return false;
     }
-    // Whole code units only: an odd last byte is not half a character.
-    const size_t units = byteCount / 2;
-    auto unitAt = [text](size_t i) {
-        return static_cast<WCHAR>(text[2 * i] | (text[2 * i + 1] << 8));
-    };
-    std::u16string line;
     std::u16string pendingKey;
-    size_t pos = 0;
-    int lineNumber = 0;
-    while (pos < units) {
-        line.clear();
-        while (pos < units && unitAt(pos) != CR) {
-            line.push_back(unitAt(pos++));
-        }
-        if (lineNumber == 0) {
+    ForEachLine(byteCount, text, [table, &pendingKey](int number, std::u16string_view line) {
+        if (number == 0) {
             table->m_title = CString(line);
-        } else if (lineNumber >= 2) {
-            if (IsEndOfFile(line)) {
-                break;
-            }
-            if (lineNumber % 2 == 0) {
+        } else if (number >= 2) {
+            if (number % 2 == 0) {
                 pendingKey = line;
             } else {
                 table->AddPair(pendingKey, line);
             }
         }
-        while (pos < units && (unitAt(pos) == CR || unitAt(pos) == LF)) {
-            ++pos;
-        }
-        ++lineNumber;
-    }
+    });
     return table->m_pairCount > 0;
 }
 
 void CLangTable::ParseWhenUsed(size_t byteCount, const BYTE* text) {
+    std::lock_guard lock(m_sourceMutex);
     if (text != nullptr) {
         m_unparsed.assign(text, text + byteCount);
     }
 }
 
+void CLangTable::ReadWhenUsed(const CString& path) {
+    std::lock_guard lock(m_sourceMutex);
+    m_unreadPath = path;
+}
+
 void CLangTable::EnsureParsed() const {
     std::call_once(m_parsed, [this] {
-        if (m_unparsed.empty()) {
-            return;
-        }
         auto* self = const_cast<CLangTable*>(this);
-        std::vector<BYTE> bytes = std::move(self->m_unparsed);
-        self->m_unparsed.clear();
-        Parse(bytes.size(), bytes.data(), self);
+        std::vector<BYTE> bytes;
+        CString path;
+        {
+            std::lock_guard lock(m_sourceMutex);
+            bytes = std::move(self->m_unparsed);
+            self->m_unparsed.clear();
+            path = std::move(self->m_unreadPath);
+            self->m_unreadPath = CString();
+        }
+        if (bytes.empty() && !path.IsEmpty()) {
+            // A file that cannot be read now gives a table without texts, as an empty one.
+            ReadWholeFile(ToNativePath(path), bytes, kMaxLanguageFileBytes);
+        }
+        if (!bytes.empty()) {
+            Parse(bytes.size(), bytes.data(), self);
+        }
     });
 }
 
 bool CLangTable::HasKey(std::u16string_view key) const {
+    return HasNormalisedKey(NormaliseLangKey(key));
+}
+
+bool CLangTable::HasNormalisedKey(const std::u16string& key) const {
     EnsureParsed();
-    return m_firstByKey.contains(NormaliseLangKey(key));
+    return m_firstByKey.contains(key);
+}
+
+int CLangTable::ForEachKey(const std::function<void(std::u16string&&)>& key) const {
+    {
+        std::lock_guard lock(m_sourceMutex);
+        if (!m_unparsed.empty()) {
+            return ScanKeys(m_unparsed.size(), m_unparsed.data(), key);
+        }
+        if (!m_unreadPath.IsEmpty()) {
+            std::vector<BYTE> bytes;
+            if (ReadWholeFile(ToNativePath(m_unreadPath), bytes, kMaxLanguageFileBytes) !=
+                FileReadResult::Ok) {
+                return 0;
+            }
+            return ScanKeys(bytes.size(), bytes.data(), key);
+        }
+    }
+    EnsureParsed();
+    for (const auto& [folded, index] : m_firstByKey) {
+        key(std::u16string(folded));
+    }
+    return static_cast<int>(m_firstByKey.size());
 }
 
 bool CLangTable::Lookup(const CLangTable* table, CString& out, const WCHAR* key) {

@@ -6,6 +6,7 @@
 #include "platform/base/CString.h"
 #include "platform/base/Keyboard.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,10 @@ public:
     // Keeps a copy of a language text file's bytes and reads them as Parse does when the
     // table's texts are first asked for: a program reads only the languages it uses.
     void ParseWhenUsed(size_t byteCount, const BYTE* text);
+    // Reads the language text file at path (a program path, "\\" between folders) as Parse
+    // does when the table's texts are first asked for: the file of a language a program does
+    // not use is never read. One that cannot be read then gives a table without texts.
+    void ReadWhenUsed(const CString& path);
     // "$key": the text of the first pair whose stored key (blanks removed) equals key ignoring
     // case; "#prefix": the first pair whose stored key starts with prefix. Other texts: false.
     // Found: out is the text and the result true; else out is untouched. A key the table lacks
@@ -48,6 +53,12 @@ public:
     // Whether the table itself holds a pair of that stored key (compared as a "$" lookup
     // compares it; no fallback).
     bool HasKey(std::u16string_view key) const;
+    // The same for a key normalised already (NormaliseLangKey).
+    bool HasNormalisedKey(const std::u16string& key) const;
+    // Calls key with each stored key of the table, normalised (NormaliseLangKey); a key held
+    // twice may come twice. A table whose texts were not asked for yet is only scanned for its
+    // keys, not built. Returns how many keys were given.
+    int ForEachKey(const std::function<void(std::u16string&&)>& key) const;
     // The first override of that item and attribute name (ignoring case), or null.
     static const LangOverride* GetOverride(const CLangTable* table, int itemId,
                                            const WCHAR* attributeName);
@@ -94,7 +105,10 @@ private:
     // Reads the bytes kept by ParseWhenUsed, once.
     void EnsureParsed() const;
 
+    // What EnsureParsed reads: the bytes kept, or else the file named (m_sourceMutex).
     std::vector<BYTE> m_unparsed;
+    CString m_unreadPath;
+    mutable std::mutex m_sourceMutex;
     mutable std::once_flag m_parsed;
     std::vector<Pair> m_pairs;
     // First pair index of every folded key, for "$" lookups.

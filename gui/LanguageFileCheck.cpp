@@ -34,39 +34,31 @@ LanguageFileDamage CheckCurrentLanguageFile() {
         english != LanguageTableMap.end() && english->second != current ? english->second : nullptr;
     // The keys every file should hold: those of English, or while English is in use those
     // of another language (one: a program reads only the files it uses, and every file holds
-    // the same keys), and the standard dialogs' keys.
-    std::vector<const CLangTable*> references;
+    // the same keys), and the standard dialogs' keys. The other table is only scanned for its
+    // keys, not built (nor, when it was not used yet, kept).
+    std::unordered_set<std::u16string> missing;
+    const auto check = [current, &missing](std::u16string&& key) {
+        if (!key.empty() && !current->HasNormalisedKey(key)) {
+            missing.insert(std::move(key));
+        }
+    };
     if (englishTable != nullptr) {
-        references.push_back(englishTable);
+        englishTable->ForEachKey(check);
     } else {
         for (const auto& [id, table] : LanguageTableMap) {
-            if (table != nullptr && table != current && table->GetPairCount() > 0) {
-                references.push_back(table);
+            if (table != nullptr && table != current && table->ForEachKey(check) > 0) {
                 break;
             }
         }
     }
-    std::unordered_set<std::u16string> wanted;
-    for (const CLangTable* reference : references) {
-        for (int i = 0; i < reference->GetPairCount(); ++i) {
-            wanted.insert(NormaliseLangKey(reference->GetKey(i).view()));
-        }
-    }
     for (const platform::StandardTextEntry& entry : platform::StandardTexts()) {
-        wanted.insert(NormaliseLangKey(entry.key));
+        check(NormaliseLangKey(entry.key));
     }
-    wanted.erase(std::u16string());
-    int missing = 0;
-    for (const std::u16string& key : wanted) {
-        if (!current->HasKey(key)) {
-            ++missing;
-        }
-    }
-    if (missing == 0) {
+    if (missing.empty()) {
         return {};
     }
     current->fallback = englishTable;
-    return LanguageFileDamage{current->filePath, missing};
+    return LanguageFileDamage{current->filePath, static_cast<int>(missing.size())};
 }
 
 void ReportLanguageFileDamage(const char* programName, const LanguageFileDamage& damage,

@@ -166,23 +166,26 @@ CString SkinFilePath(const WCHAR* fileName) {
 
 } // namespace
 
-void LoadSkinPicturesAhead(const WCHAR* fileName, std::function<void(SIZE)> backgroundLoaded) {
+bool LoadSkinPicturesAhead(const WCHAR* fileName, std::function<void(SIZE)> backgroundLoaded) {
     auto parser = std::make_unique<pug::CPugXmlParser>();
     if (!parser->ParseFile(SkinFilePath(fileName))) {
-        return;
+        return false;
     }
     CPugXmlBranch frame = parser->GetRoot().FindByName(u"GUIPANEL");
     if (frame.IsEmpty()) {
-        return;
+        return false;
     }
+    bool background = false;
     for (const WCHAR* name : {u"BACKGROUND", u"MASK"}) {
         if (CPugXmlBranch element = frame.FindByName(name); !element.IsEmpty()) {
-            SkinResourceCache::LoadPictureAhead(ReadSkinText(element),
-                                                name == std::u16string_view(u"BACKGROUND")
-                                                    ? backgroundLoaded
-                                                    : std::function<void(SIZE)>());
+            const bool isBackground = name == std::u16string_view(u"BACKGROUND");
+            const bool loading = SkinResourceCache::LoadPictureAhead(
+                ReadSkinText(element),
+                isBackground ? backgroundLoaded : std::function<void(SIZE)>());
+            background = background || (isBackground && loading);
         }
     }
+    return background;
 }
 
 void DropSkinPicturesAhead() {

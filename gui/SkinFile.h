@@ -50,8 +50,10 @@ bool LoadSkinFile(CGUIItemList& list, const WCHAR* fileName, CWnd* parent,
 // will be made a moment later: loading that skin then finds them in the resource cache.
 // DropSkinPicturesAhead waits for and frees pictures loaded ahead that were never asked for.
 // backgroundLoaded, when given, is told the BACKGROUND picture's size (the window's) on its
-// helper thread as soon as the picture is decoded.
-void LoadSkinPicturesAhead(const WCHAR* fileName, std::function<void(SIZE)> backgroundLoaded =
+// helper thread as soon as the picture is decoded (0 x 0 when it cannot be read). Returns
+// whether the BACKGROUND picture is being loaded, that is whether backgroundLoaded will be
+// called (once).
+bool LoadSkinPicturesAhead(const WCHAR* fileName, std::function<void(SIZE)> backgroundLoaded =
                                                       std::function<void(SIZE)>());
 void DropSkinPicturesAhead();
 // Loads the skin at path into list. True when the frame was complete (both panel bitmaps, or

@@ -89,24 +89,17 @@ std::unique_ptr<CLangTable> LoadSkinLanguage(CPugXmlBranch element, CWnd* parent
     if (file.IsNull() || file.GetValue()[0] == 0) {
         return nullptr;
     }
-    const SkinResource* text = SkinResourceCache::Find(file.GetValue(), SKINRES_LANGFILE);
-    if (text == nullptr) {
-        return nullptr;
-    }
-    // A file that is there but gives no text (empty) makes a table without pairs, so that
-    // the program can tell the file is damaged; a missing file makes none.
-    const bool hasText = text->GetData() != nullptr && text->size > 0;
+    // The file is read when the table's texts are first asked for: the languages a program
+    // does not use are never read. A file that is there (even empty, so that the program can
+    // tell it is damaged) makes a table; a missing one makes none.
+    const CString path = CString(ExeFolder) + u"lang\\" + file.GetValue();
     std::error_code error;
-    if (!hasText && !std::filesystem::is_regular_file(ToNativePath(text->path), error)) {
+    if (!std::filesystem::is_regular_file(ToNativePath(path), error)) {
         return nullptr;
     }
     auto table = std::make_unique<CLangTable>();
-    table->filePath = text->path;
-    // The byte count is the one of this very entry: another entry with the same key (a
-    // picture or font of that name) must not lend its size. Read when first used.
-    if (hasText) {
-        table->ParseWhenUsed(static_cast<size_t>(text->size), text->GetData());
-    }
+    table->filePath = path;
+    table->ReadWhenUsed(path);
     table->keyboardLayout = GetKeyboardLayout(0);
     ReadFontReplacements(element, table.get());
     CPugXmlBranchArray overrides;

@@ -217,32 +217,33 @@ void SkinResourceCache::DropPicturesAhead() {
     Pending().clear();
 }
 
-void SkinResourceCache::LoadPictureAhead(const WCHAR* key, std::function<void(SIZE)> loaded) {
+bool SkinResourceCache::LoadPictureAhead(const WCHAR* key, std::function<void(SIZE)> loaded) {
     if (key == nullptr) {
         key = u"";
     }
     for (const auto& entry : Entries()) {
         if (entry->kind == SKINRES_PICTURE && wcsicmp(entry->name, key) == 0) {
-            return;
+            return false;
         }
     }
     for (const PendingPicture& pending : Pending()) {
         if (wcsicmp(pending.key, key) == 0) {
-            return;
+            return false;
         }
     }
     const CString path = CString(ExeFolder) + FolderOfKind(SKINRES_PICTURE) + key;
-    Pending().push_back(PendingPicture{CString(key), std::async(std::launch::async, [path, loaded] {
-                                           HBITMAP bitmap = nullptr;
-                                           LoadPictureFile(path, bitmap);
-                                           const gdi::Bitmap* picture =
-                                               bitmap != nullptr ? gdi::BitmapFromHandle(bitmap)
-                                                                 : nullptr;
-                                           if (picture != nullptr && loaded) {
-                                               loaded(SIZE{picture->Width(), picture->Height()});
-                                           }
-                                           return bitmap;
-                                       })});
+    Pending().push_back(PendingPicture{
+        CString(key), std::async(std::launch::async, [path, loaded] {
+            HBITMAP bitmap = nullptr;
+            LoadPictureFile(path, bitmap);
+            const gdi::Bitmap* picture =
+                bitmap != nullptr ? gdi::BitmapFromHandle(bitmap) : nullptr;
+            if (loaded) {
+                loaded(picture != nullptr ? SIZE{picture->Width(), picture->Height()} : SIZE{0, 0});
+            }
+            return bitmap;
+        })});
+    return true;
 }
 
 void SkinResourceCache::ReleasePictureOf(HBITMAP bitmap) {

@@ -67,9 +67,10 @@ public:
     // Starts reading and decoding a picture (kind 0) on a helper thread, so that it is ready
     // for a Find of that key a moment later (which waits for it); nothing when the key is
     // cached or on its way already. A skin's two largest pictures, its background and its
-    // mask, are so loaded side by side. loaded, when given, is called on the helper thread
-    // with the picture's size once it is decoded (not when it could not be read).
-    static void LoadPictureAhead(const WCHAR* key,
+    // mask, are so loaded side by side. loaded, when given, is called once on the helper
+    // thread with the picture's size once it is decoded (0 x 0 when it could not be read).
+    // Returns whether the picture is being loaded (and loaded will be called).
+    static bool LoadPictureAhead(const WCHAR* key,
                                  std::function<void(SIZE)> loaded = std::function<void(SIZE)>());
     // Waits for a picture loaded ahead that is no longer wanted and frees it; all of them.
     static void DropPictureAhead(const WCHAR* key);

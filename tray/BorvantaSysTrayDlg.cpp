@@ -547,10 +547,12 @@ void CBorvantaSysTrayDlg::LoadLanguage() {
     }
     // A language file that lacks texts shows English in their place. The configurator, which
     // starts this program, tells the user in a message of its own; alone, this program does.
-    // A file that could not be read at all was named already.
+    // A file that could not be read at all was named already. Whether the configurator runs
+    // (a walk over every process) is asked only for a damaged file.
     const LanguageFileDamage damage = CheckCurrentLanguageFile();
     if (std::find(unloaded.begin(), unloaded.end(), damage.file) == unloaded.end()) {
-        ReportLanguageFileDamage("BorvantaSysTray", damage, !IsConfiguratorRunning());
+        ReportLanguageFileDamage("BorvantaSysTray", damage,
+                                 !damage.file.IsEmpty() && !IsConfiguratorRunning());
     }
 }
 

@@ -159,8 +159,53 @@ bool Region::Contains(LONG x, LONG y) const {
     return (edges % 2) == 1;
 }
 
+namespace {
+
+// The first band that ends below row y.
+std::vector<Region::Band>::const_iterator
+FirstBandEndingBelow(const std::vector<Region::Band>& bands, LONG y) {
+    return std::upper_bound(bands.begin(), bands.end(), y,
+                            [](LONG v, const Region::Band& b) { return v < b.bottom; });
+}
+
+} // namespace
+
 bool Region::Intersects(const RECT& rect) const {
-    return !Combine(*this, Region(rect), Op::And).IsEmpty();
+    if (rect.left >= rect.right || rect.top >= rect.bottom) {
+        return false;
+    }
+    for (auto it = FirstBandEndingBelow(bands_, rect.top);
+         it != bands_.end() && it->top < rect.bottom; ++it) {
+        for (size_t i = 0; i + 1 < it->spans.size(); i += 2) {
+            if (it->spans[i] < rect.right && it->spans[i + 1] > rect.left) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+Region Region::Intersect(const RECT& rect) const {
+    Region result;
+    if (rect.left >= rect.right || rect.top >= rect.bottom) {
+        return result;
+    }
+    for (auto it = FirstBandEndingBelow(bands_, rect.top);
+         it != bands_.end() && it->top < rect.bottom; ++it) {
+        std::vector<LONG> spans;
+        for (size_t i = 0; i + 1 < it->spans.size(); i += 2) {
+            const LONG left = std::max(it->spans[i], rect.left);
+            const LONG right = std::min(it->spans[i + 1], rect.right);
+            if (left < right) {
+                spans.push_back(left);
+                spans.push_back(right);
+            }
+        }
+        // Bands that the rectangle's sides make alike are merged, as Combine merges them.
+        result.AppendBand(std::max(it->top, rect.top), std::min(it->bottom, rect.bottom),
+                          std::move(spans));
+    }
+    return result;
 }
 
 void Region::Offset(LONG dx, LONG dy) {

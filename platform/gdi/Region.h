@@ -40,7 +40,9 @@ public:
     bool IsRectangular() const;
 
     static Region Combine(const Region& a, const Region& b, Op op);
-    Region Intersect(const RECT& rect) const { return Combine(*this, Region(rect), Op::And); }
+    // The region's part inside the rectangle (what Combine with Op::And gives), reading only
+    // the bands the rectangle crosses.
+    Region Intersect(const RECT& rect) const;
 
     friend bool operator==(const Region&, const Region&) = default;
 

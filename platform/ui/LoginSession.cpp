@@ -1,5 +1,6 @@
 #include "platform/ui/LoginSession.h"
 
+#include "platform/ui/SdBusLibrary.h"
 #include "platform/ui/WinUser.h"
 #include "platform/ui/WtsApi.h"
 #include "platform/ui/x11/WakePipe.h"
@@ -17,7 +18,6 @@
 #include <thread>
 
 #include <poll.h>
-#include <systemd/sd-bus.h>
 #include <unistd.h>
 
 namespace platform {
@@ -35,10 +35,10 @@ constexpr std::uint64_t kCallTimeoutUsec = 5'000'000;
 constexpr std::chrono::milliseconds kStateWait{1000};
 
 struct BusCloser {
-    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
+    void operator()(sd_bus* bus) const { SdBus()->flush_close_unref(bus); }
 };
 struct MessageUnref {
-    void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
+    void operator()(sd_bus_message* message) const { SdBus()->message_unref(message); }
 };
 using Bus = std::unique_ptr<sd_bus, BusCloser>;
 using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
@@ -46,7 +46,7 @@ using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
 // An sd_bus_error freed when it goes.
 struct BusError {
     sd_bus_error error{}; // the same as SD_BUS_ERROR_NULL, without a C compound literal
-    ~BusError() { sd_bus_error_free(&error); }
+    ~BusError() { SdBus()->error_free(&error); }
 };
 
 class Watcher {
@@ -174,8 +174,8 @@ void Watcher::SetActive(bool active) {
 bool Watcher::ReadBool(sd_bus* bus, const char* property, bool* value) {
     BusError error;
     int result = 0;
-    if (sd_bus_get_property_trivial(bus, kLogin, m_path.c_str(), kSession, property, &error.error,
-                                    'b', &result) < 0) {
+    if (SdBus()->get_property_trivial(bus, kLogin, m_path.c_str(), kSession, property, &error.error,
+                                      'b', &result) < 0) {
         return false;
     }
     *value = result != 0;
@@ -186,15 +186,15 @@ bool Watcher::ReadBool(sd_bus* bus, const char* property, bool* value) {
 std::string Watcher::FindSession(sd_bus* bus) {
     auto readPath = [](sd_bus_message* reply) {
         const char* path = nullptr;
-        return reply && sd_bus_message_read(reply, "o", &path) >= 0 && path ? std::string(path)
-                                                                            : std::string();
+        return reply && SdBus()->message_read(reply, "o", &path) >= 0 && path ? std::string(path)
+                                                                              : std::string();
     };
     // The session the environment names, else the one of this process.
     if (const char* id = std::getenv("XDG_SESSION_ID"); id && *id) {
         BusError error;
         sd_bus_message* raw = nullptr;
-        if (sd_bus_call_method(bus, kLogin, kManagerPath, kManager, "GetSession", &error.error,
-                               &raw, "s", id) >= 0) {
+        if (SdBus()->call_method(bus, kLogin, kManagerPath, kManager, "GetSession", &error.error,
+                                 &raw, "s", id) >= 0) {
             Message reply(raw);
             if (std::string path = readPath(reply.get()); !path.empty()) {
                 return path;
@@ -204,8 +204,9 @@ std::string Watcher::FindSession(sd_bus* bus) {
     {
         BusError error;
         sd_bus_message* raw = nullptr;
-        if (sd_bus_call_method(bus, kLogin, kManagerPath, kManager, "GetSessionByPID", &error.error,
-                               &raw, "u", static_cast<std::uint32_t>(getpid())) >= 0) {
+        if (SdBus()->call_method(bus, kLogin, kManagerPath, kManager, "GetSessionByPID",
+                                 &error.error, &raw, "u",
+                                 static_cast<std::uint32_t>(getpid())) >= 0) {
             Message reply(raw);
             if (std::string path = readPath(reply.get()); !path.empty()) {
                 return path;
@@ -216,8 +217,8 @@ std::string Watcher::FindSession(sd_bus* bus) {
     // user's display session.
     BusError error;
     sd_bus_message* raw = nullptr;
-    if (sd_bus_call_method(bus, kLogin, kManagerPath, kManager, "GetUser", &error.error, &raw, "u",
-                           static_cast<std::uint32_t>(getuid())) < 0) {
+    if (SdBus()->call_method(bus, kLogin, kManagerPath, kManager, "GetUser", &error.error, &raw,
+                             "u", static_cast<std::uint32_t>(getuid())) < 0) {
         return {};
     }
     Message userReply(raw);
@@ -227,14 +228,14 @@ std::string Watcher::FindSession(sd_bus* bus) {
     }
     BusError displayError;
     sd_bus_message* displayRaw = nullptr;
-    if (sd_bus_get_property(bus, kLogin, user.c_str(), kUser, "Display", &displayError.error,
-                            &displayRaw, "(so)") < 0) {
+    if (SdBus()->get_property(bus, kLogin, user.c_str(), kUser, "Display", &displayError.error,
+                              &displayRaw, "(so)") < 0) {
         return {};
     }
     Message display(displayRaw);
     const char* id = nullptr;
     const char* path = nullptr;
-    if (sd_bus_message_read(display.get(), "(so)", &id, &path) < 0 || !path ||
+    if (SdBus()->message_read(display.get(), "(so)", &id, &path) < 0 || !path ||
         std::strcmp(path, "/") == 0) {
         return {};
     }
@@ -244,40 +245,40 @@ std::string Watcher::FindSession(sd_bus* bus) {
 int Watcher::OnPropertiesChanged(sd_bus_message* message, void* userdata, sd_bus_error*) {
     auto* self = static_cast<Watcher*>(userdata);
     const char* interface = nullptr;
-    if (sd_bus_message_read(message, "s", &interface) < 0 || !interface ||
+    if (SdBus()->message_read(message, "s", &interface) < 0 || !interface ||
         std::strcmp(interface, kSession) != 0) {
         return 0;
     }
-    if (sd_bus_message_enter_container(message, 'a', "{sv}") < 0) {
+    if (SdBus()->message_enter_container(message, 'a', "{sv}") < 0) {
         return 0;
     }
-    while (sd_bus_message_enter_container(message, 'e', "sv") > 0) {
+    while (SdBus()->message_enter_container(message, 'e', "sv") > 0) {
         const char* name = nullptr;
-        if (sd_bus_message_read(message, "s", &name) < 0 || !name) {
+        if (SdBus()->message_read(message, "s", &name) < 0 || !name) {
             return 0;
         }
         const bool active = std::strcmp(name, "Active") == 0;
         const bool locked = std::strcmp(name, "LockedHint") == 0;
-        if ((active || locked) && sd_bus_message_enter_container(message, 'v', "b") > 0) {
+        if ((active || locked) && SdBus()->message_enter_container(message, 'v', "b") > 0) {
             int value = 0;
-            if (sd_bus_message_read(message, "b", &value) < 0) {
+            if (SdBus()->message_read(message, "b", &value) < 0) {
                 return 0;
             }
-            sd_bus_message_exit_container(message);
+            SdBus()->message_exit_container(message);
             if (active) {
                 self->SetActive(value != 0);
             } else {
                 self->SetLocked(value != 0);
             }
-        } else if (sd_bus_message_skip(message, "v") < 0) {
+        } else if (SdBus()->message_skip(message, "v") < 0) {
             return 0;
         }
-        sd_bus_message_exit_container(message);
+        SdBus()->message_exit_container(message);
     }
-    sd_bus_message_exit_container(message);
+    SdBus()->message_exit_container(message);
     // Properties said to have changed without their values are read.
     char** invalidated = nullptr;
-    if (sd_bus_message_read_strv(message, &invalidated) < 0 || !invalidated) {
+    if (SdBus()->message_read_strv(message, &invalidated) < 0 || !invalidated) {
         return 0;
     }
     for (char** name = invalidated; *name; ++name) {
@@ -298,7 +299,7 @@ int Watcher::OnSessionRemoved(sd_bus_message* message, void* userdata, sd_bus_er
     auto* self = static_cast<Watcher*>(userdata);
     const char* id = nullptr;
     const char* path = nullptr;
-    if (sd_bus_message_read(message, "so", &id, &path) >= 0 && path && path == self->m_path &&
+    if (SdBus()->message_read(message, "so", &id, &path) >= 0 && path && path == self->m_path &&
         !self->m_ended) {
         self->m_ended = true;
         self->Deliver(WTS_SESSION_LOGOFF);
@@ -313,31 +314,32 @@ void Watcher::Run() {
         ~KnownAtExit() { watcher->MarkKnown(); }
     } knownAtExit{this};
     sd_bus* raw = nullptr;
-    if (sd_bus_open_system(&raw) < 0) {
-        return; // no system bus: nothing to follow
+    // libsystemd is loaded here, on the watch's thread, the first time.
+    if (SdBus() == nullptr || SdBus()->open_system(&raw) < 0) {
+        return; // no system bus (or no library to reach it): nothing to follow
     }
     Bus bus(raw);
     m_bus = bus.get();
-    sd_bus_set_method_call_timeout(m_bus, kCallTimeoutUsec);
+    SdBus()->set_method_call_timeout(m_bus, kCallTimeoutUsec);
     m_path = FindSession(m_bus);
     if (m_path.empty() || m_stop) {
         return;
     }
     // The matches stand before the state is read, so that no change falls between.
     const char* path = m_path.c_str();
-    if (sd_bus_match_signal(m_bus, nullptr, kLogin, path, kSession, "Lock", &OnLock, this) < 0 ||
-        sd_bus_match_signal(m_bus, nullptr, kLogin, path, kSession, "Unlock", &OnUnlock, this) <
+    if (SdBus()->match_signal(m_bus, nullptr, kLogin, path, kSession, "Lock", &OnLock, this) < 0 ||
+        SdBus()->match_signal(m_bus, nullptr, kLogin, path, kSession, "Unlock", &OnUnlock, this) <
             0 ||
-        sd_bus_match_signal(m_bus, nullptr, kLogin, path, "org.freedesktop.DBus.Properties",
-                            "PropertiesChanged", &OnPropertiesChanged, this) < 0 ||
-        sd_bus_match_signal(m_bus, nullptr, kLogin, kManagerPath, kManager, "SessionRemoved",
-                            &OnSessionRemoved, this) < 0) {
+        SdBus()->match_signal(m_bus, nullptr, kLogin, path, "org.freedesktop.DBus.Properties",
+                              "PropertiesChanged", &OnPropertiesChanged, this) < 0 ||
+        SdBus()->match_signal(m_bus, nullptr, kLogin, kManagerPath, kManager, "SessionRemoved",
+                              &OnSessionRemoved, this) < 0) {
         return;
     }
     {
         BusError error;
         char* id = nullptr;
-        if (sd_bus_get_property_string(m_bus, kLogin, path, kSession, "Id", &error.error, &id) >=
+        if (SdBus()->get_property_string(m_bus, kLogin, path, kSession, "Id", &error.error, &id) >=
             0) {
             char* end = nullptr;
             const unsigned long number = std::strtoul(id, &end, 10);
@@ -355,7 +357,7 @@ void Watcher::Run() {
     SetInitialState(locked, active);
 
     while (!m_stop && !m_ended) {
-        const int processed = sd_bus_process(m_bus, nullptr);
+        const int processed = SdBus()->process(m_bus, nullptr);
         if (processed < 0) {
             return; // the bus went away
         }
@@ -364,15 +366,16 @@ void Watcher::Run() {
         }
         int timeout = -1;
         std::uint64_t until = 0;
-        if (sd_bus_get_timeout(m_bus, &until) >= 0 && until != UINT64_MAX) {
+        if (SdBus()->get_timeout(m_bus, &until) >= 0 && until != UINT64_MAX) {
             timespec now{};
             clock_gettime(CLOCK_MONOTONIC, &now);
             const std::uint64_t nowUsec = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000u +
                                           static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
             timeout = until > nowUsec ? static_cast<int>((until - nowUsec + 999) / 1000) : 0;
         }
-        pollfd fds[2] = {{sd_bus_get_fd(m_bus), static_cast<short>(sd_bus_get_events(m_bus)), 0},
-                         {m_wake.ReadEnd(), POLLIN, 0}};
+        pollfd fds[2] = {
+            {SdBus()->get_fd(m_bus), static_cast<short>(SdBus()->get_events(m_bus)), 0},
+            {m_wake.ReadEnd(), POLLIN, 0}};
         poll(fds, 2, timeout);
         m_wake.Drain();
     }

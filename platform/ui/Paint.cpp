@@ -51,13 +51,23 @@ RECT WindowInRoot(HWND hwnd) {
     return Offset(w->rect, dx, dy);
 }
 
-gdi::Region ShapeInRoot(HWND hwnd) {
+// The window's shape in root coordinates; only its part inside within (root coordinates)
+// when given: a caller that combines it with a region inside that rectangle needs no more,
+// and a skinned window's outline has a band for nearly every row.
+gdi::Region ShapeInRoot(HWND hwnd, const RECT* within = nullptr) {
     Window* w = Get(hwnd);
-    const RECT r = WindowInRoot(hwnd);
+    RECT r = WindowInRoot(hwnd);
+    const RECT window = r;
+    if (within != nullptr) {
+        r = RECT{std::max(r.left, within->left), std::max(r.top, within->top),
+                 std::min(r.right, within->right), std::min(r.bottom, within->bottom)};
+    }
     if (w->region) {
-        gdi::Region shape = *w->region;
-        shape.Offset(r.left, r.top);
-        return gdi::Region::Combine(shape, gdi::Region(r), gdi::Region::Op::And);
+        gdi::Region shape =
+            w->region->Intersect(RECT{r.left - window.left, r.top - window.top,
+                                      r.right - window.left, r.bottom - window.top});
+        shape.Offset(window.left, window.top);
+        return shape;
     }
     return gdi::Region(r);
 }
@@ -85,20 +95,25 @@ gdi::Region VisibleInRoot(HWND hwnd, bool clientOnly) {
                     break;
                 }
                 if (Get(sibling)->style & WS_VISIBLE) {
-                    visible =
-                        gdi::Region::Combine(visible, ShapeInRoot(sibling), gdi::Region::Op::Diff);
+                    const RECT bounds = visible.Bounds();
+                    visible = gdi::Region::Combine(visible, ShapeInRoot(sibling, &bounds),
+                                                   gdi::Region::Op::Diff);
                 }
             }
         }
         const RECT pr = WindowInRoot(c->parent);
-        visible = gdi::Region::Combine(visible, ShapeInRoot(c->parent), gdi::Region::Op::And);
+        const RECT bounds = visible.Bounds();
+        visible =
+            gdi::Region::Combine(visible, ShapeInRoot(c->parent, &bounds), gdi::Region::Op::And);
         visible = visible.Intersect(Offset(ClientInWindow(*p), pr.left, pr.top));
         current = c->parent;
     }
     if (w->style & WS_CLIPCHILDREN) {
         for (HWND child : w->children) {
             if (Get(child)->style & WS_VISIBLE) {
-                visible = gdi::Region::Combine(visible, ShapeInRoot(child), gdi::Region::Op::Diff);
+                const RECT bounds = visible.Bounds();
+                visible = gdi::Region::Combine(visible, ShapeInRoot(child, &bounds),
+                                               gdi::Region::Op::Diff);
             }
         }
     }

@@ -279,17 +279,22 @@ void platform::RemoveActiveWindowListener(int cookie) {
 }
 
 void platform::NotifyActiveWindowChanged(HWND activated, bool fromDesktop) {
-    ShellBackend* backend = g_backend.load();
-    const bool desktopReports = backend && backend->ReportsActiveWindow();
-    if (fromDesktop != desktopReports) {
-        return;
-    }
     std::vector<ActiveWindowListener> listeners;
     {
         std::lock_guard lock(ListenerMutex());
         for (const auto& [cookie, listener] : Listeners()) {
             listeners.push_back(listener);
         }
+    }
+    // Nobody to tell (a program without the shell hook): the desktop is not asked, so that a
+    // window shown while its connection still opens does not wait for it.
+    if (listeners.empty()) {
+        return;
+    }
+    ShellBackend* backend = g_backend.load();
+    const bool desktopReports = backend && backend->ReportsActiveWindow();
+    if (fromDesktop != desktopReports) {
+        return;
     }
     for (const auto& listener : listeners) {
         listener(activated);

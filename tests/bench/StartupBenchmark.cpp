@@ -32,9 +32,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -58,7 +61,23 @@ struct Sample {
     Memory memory;
     int width = 0;
     int height = 0;
+    // Each phase of the start the program marked, in milliseconds (kMarkedPhases order, then
+    // kShownPhase; a negative value: not marked), and the processor time its main thread used
+    // in each marked phase.
+    std::vector<double> phases;
+    std::vector<double> phasesOnCpu;
 };
+
+// The configurator's marks (BORVANTA_START_MARKS), in the order of its start: each names the
+// phase that ends there. "shown" is the rest: from the frame sent to the server having drawn it.
+constexpr const char* kMarkedPhases[] = {"exec", "display", "setup", "skins",
+                                         "load", "paint",   "frame"};
+constexpr const char* kShownPhase = "shown";
+// What each phase holds, for the report's legend.
+constexpr const char* kPhaseLegend =
+    "exec: to main; display: X connection; setup: registry, lock, language; skins: main and "
+    "first page; load: the mouse read; paint: the window painted; frame: its X window and "
+    "pixels sent; shown: the server drawing them";
 
 // The three figures from one read of the process's summed mappings.
 Memory ReadMemory(pid_t pid) {
@@ -79,11 +98,17 @@ Memory ReadMemory(pid_t pid) {
     return m;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const std::string& display) {
+pid_t Spawn(const std::vector<std::string>& args, const std::string& display,
+            const std::string& marksFile = {}) {
     const pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0); // its own group, so that whatever it starts ends with it
         setenv("DISPLAY", display.c_str(), 1);
+        if (marksFile.empty()) {
+            unsetenv("BORVANTA_START_MARKS");
+        } else {
+            setenv("BORVANTA_START_MARKS", marksFile.c_str(), 1);
+        }
         std::vector<char*> argv;
         for (const auto& a : args) {
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -205,15 +230,84 @@ private:
     int m_damageEvent = 0;
 };
 
+// One mark: the monotonic clock and the marking thread's processor time, in nanoseconds.
+struct Mark {
+    std::string phase;
+    long long wall = 0;
+    long long cpu = 0;
+};
+
+// The marks in the file, the first of each phase.
+std::vector<Mark> ReadMarks(const std::string& file) {
+    std::vector<Mark> marks;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        Mark mark;
+        if (!(fields >> mark.phase >> mark.wall >> mark.cpu)) {
+            continue;
+        }
+        if (std::none_of(marks.begin(), marks.end(),
+                         [&mark](const Mark& m) { return m.phase == mark.phase; })) {
+            marks.push_back(mark);
+        }
+    }
+    return marks;
+}
+
+// Each marked phase's time (from the mark before, the first from the start), then "shown";
+// and each marked phase's processor time (the first from the program's start).
+void Phases(const std::vector<Mark>& marks, Clock::time_point start, Sample& sample) {
+    const auto startNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+    double before = 0;
+    long long cpuBefore = 0;
+    for (const char* phase : kMarkedPhases) {
+        auto it = std::find_if(marks.begin(), marks.end(),
+                               [phase](const Mark& m) { return m.phase == phase; });
+        if (it == marks.end()) {
+            sample.phases.push_back(-1);
+            sample.phasesOnCpu.push_back(-1);
+            continue;
+        }
+        const double at = static_cast<double>(it->wall - startNs) / 1e6;
+        sample.phases.push_back(at - before);
+        sample.phasesOnCpu.push_back(static_cast<double>(it->cpu - cpuBefore) / 1e6);
+        before = at;
+        cpuBefore = it->cpu;
+    }
+    sample.phases.push_back(before > 0 ? sample.ms - before : -1);
+}
+
+// marksFile: where the program is asked to write its start's marks (empty: none asked for).
 std::optional<Sample> Measure(Observer& observer, const std::vector<std::string>& args,
-                              const std::string& display) {
+                              const std::string& display, const std::string& marksFile = {}) {
     observer.Drain();
+    if (!marksFile.empty()) {
+        std::filesystem::remove(marksFile);
+    }
     const auto start = Clock::now();
-    const pid_t pid = Spawn(args, display);
+    const pid_t pid = Spawn(args, display, marksFile);
     if (pid <= 0) {
         return std::nullopt;
     }
     auto sample = observer.WaitFirstFrame(pid, start, 20000);
+    if (sample && !marksFile.empty()) {
+        // The last mark is written as the frame leaves the program: seen on the screen, it is
+        // there, or about to be.
+        std::vector<Mark> marks;
+        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        do {
+            marks = ReadMarks(marksFile);
+            if (std::any_of(marks.begin(), marks.end(),
+                            [](const Mark& m) { return m.phase == "frame"; })) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (Clock::now() < deadline);
+        Phases(marks, start, *sample);
+    }
     EndGroup(pid);
     return sample;
 }
@@ -303,8 +397,8 @@ double Median(std::vector<double> v) {
 }
 
 // The goals: start-up time as a multiple of the floor's, memory at that moment.
-constexpr double kConfiguratorTimeGoal = 2.75;
-constexpr double kConfiguratorMemoryGoalMb = 14.0;
+constexpr double kConfiguratorTimeGoal = 2.5;
+constexpr double kConfiguratorMemoryGoalMb = 13.5;
 constexpr double kTrayTimeGoal = 2.0;
 constexpr double kTrayMemoryGoalTimesFloor = 1.8;
 constexpr double kTrayWakeupsGoal = 0.0;
@@ -378,6 +472,30 @@ void Report(const char* name, const std::vector<Sample>& samples, double floorMs
         goals ? goals->Check(Mb(memory.residentKb), memoryGoalMb, Fixed(memoryGoalMb, 1) + " MB")
               : std::string();
     std::printf("  %s\n", MemoryText(memory, residentGoal).c_str());
+    // The phases' medians, each over the runs that marked it.
+    const auto medians = [&samples](std::vector<double> Sample::*values, size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i) {
+            std::vector<double> marked;
+            for (const auto& s : samples) {
+                if ((s.*values).size() == count && (s.*values)[i] >= 0) {
+                    marked.push_back((s.*values)[i]);
+                }
+            }
+            if (!marked.empty()) {
+                text += std::string("  ") +
+                        (i < std::size(kMarkedPhases) ? kMarkedPhases[i] : kShownPhase) + " " +
+                        Fixed(Median(marked), 2);
+            }
+        }
+        return text;
+    };
+    const std::string phases = medians(&Sample::phases, std::size(kMarkedPhases) + 1);
+    if (!phases.empty()) {
+        std::printf("%-22s phases, ms (median):%s\n", "", phases.c_str());
+        std::printf("%-22s main thread on CPU: %s\n", "",
+                    medians(&Sample::phasesOnCpu, std::size(kMarkedPhases)).c_str());
+    }
 }
 
 } // namespace
@@ -435,7 +553,7 @@ int main(int argc, char** argv) {
                         server.Name())) {
             floorSamples.push_back(*s);
         }
-        if (auto s = Measure(observer, {configurator}, server.Name())) {
+        if (auto s = Measure(observer, {configurator}, server.Name(), dir + "/marks.txt")) {
             appSamples.push_back(*s);
         }
     }
@@ -509,6 +627,7 @@ int main(int argc, char** argv) {
             timeGoal.c_str(), MemoryText(memory, memoryGoal).c_str(), wakeupsPerMinute, idleSeconds,
             wakeupGoal.c_str());
     }
+    std::printf("(%s)\n", kPhaseLegend);
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) > 0) {
         std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);

@@ -185,9 +185,11 @@ TEST(SkinLanguage, ADamagedLanguageFileFallsBackToEnglishAndIsNamed) {
     ASSERT_TRUE(LoadSkinFile(list, u"Language.xml", nullptr));
     ASSERT_EQ(LanguageTableMap.count(327), 1u); // the empty file still makes a table
 
+    // A language's file is read when its texts are first asked for, not with Language.xml.
+    folder.Write("lang/German.txt", Utf16File(german + u"OK\r\nOK\r\nTabButtons\r\nKnöpfe\r\n"));
     CurrentLangTable = LanguageTableMap[325];
     EXPECT_TRUE(CheckCurrentLanguageFile().file.IsEmpty());
-    EXPECT_EQ(Translate(u"$TabButtons"), u"Tasten");
+    EXPECT_EQ(Translate(u"$TabButtons"), u"Knöpfe");
 
     CurrentLangTable = LanguageTableMap[323];
     EXPECT_EQ(Translate(u"$TabButtons"), u"$TabButtons"); // raw before the check

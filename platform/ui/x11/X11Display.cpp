@@ -72,11 +72,15 @@ bool X11Display::Impl::Open(const std::string& name) {
     if (!dpy) {
         return false;
     }
+    int opcode = 0;
     int eventBase = 0;
     int errorBase = 0;
     XVisualInfo info{};
     screen = DefaultScreen(dpy);
-    if (!XShapeQueryExtension(dpy, &eventBase, &errorBase) ||
+    // Only whether the server has the extension: one round trip. Xlib's own set-up of it (and
+    // of the generic events behind it), two more, is made with the other extensions' beside
+    // the start.
+    if (!XQueryExtension(dpy, SHAPENAME, &opcode, &eventBase, &errorBase) ||
         !XMatchVisualInfo(dpy, screen, 24, TrueColor, &info) || info.red_mask != 0xFF0000 ||
         info.green_mask != 0xFF00 || info.blue_mask != 0xFF) {
         XCloseDisplay(dpy);
@@ -91,7 +95,9 @@ bool X11Display::Impl::Open(const std::string& name) {
     screenHeight = DisplayHeight(dpy, screen);
     // The root window's configure events tell a new screen resolution.
     XSelectInput(dpy, root, StructureNotifyMask);
-    // One round trip for all the atoms.
+    // One round trip for all the atoms: also those that the first window's creation and the
+    // activation requests name (its class, process and icon), which Xlib's atom cache then
+    // answers without asking the server again while the first frame is on its way.
     char* names[] = {const_cast<char*>("WM_PROTOCOLS"),
                      const_cast<char*>("WM_DELETE_WINDOW"),
                      const_cast<char*>("_NET_WM_WINDOW_OPACITY"),
@@ -101,7 +107,11 @@ bool X11Display::Impl::Open(const std::string& name) {
                      const_cast<char*>("_NET_WM_STATE"),
                      const_cast<char*>("WM_STATE"),
                      const_cast<char*>("_NET_WM_STATE_ABOVE"),
-                     const_cast<char*>("_NET_WM_STATE_SKIP_TASKBAR")};
+                     const_cast<char*>("_NET_WM_STATE_SKIP_TASKBAR"),
+                     const_cast<char*>(x11::kClassProperty),
+                     const_cast<char*>("_NET_WM_PID"),
+                     const_cast<char*>("_NET_WM_ICON"),
+                     const_cast<char*>(x11::kActivateMessage)};
     Atom atoms[std::size(names)] = {};
     XInternAtoms(dpy, names, static_cast<int>(std::size(names)), False, atoms);
     wmProtocols = atoms[0];
@@ -136,17 +146,37 @@ bool X11Display::Impl::Open(const std::string& name) {
     // trips wait for the server); what it sets is used under the X lock, as it is set, and the
     // first synchronisation (the reader's too, so it is started first) waits for it.
     extensions = std::thread([this] {
+        SetUpExtensions();
+        // The first window's shared memory, made beside the start, is attached at the server
+        // now (waiting for it when it is still being made): the first frame goes without that
+        // round trip.
+        x11::AttachPreparedPixels(
+            dpy,
+            [this](const std::function<void()>& calls) {
+                x11::WakingLock lock(xMutex, wake);
+                calls();
+            },
+            sharedMemory);
+    });
+    reader = std::thread([this] { ReaderLoop(); });
+    return true;
+}
+
+void X11Display::Impl::SetUpExtensions() {
+    {
         x11::WakingLock lock(xMutex, wake);
         // Held keys repeat as presses only (no release in between), as key messages expect.
         XkbSetDetectableAutoRepeat(dpy, True, nullptr);
+        // The window shapes' requests find their extension set up (its presence was asked).
+        int shapeEvents = 0;
+        int shapeErrors = 0;
+        XShapeQueryExtension(dpy, &shapeEvents, &shapeErrors);
         // A local server reads the windows' pixels from shared memory, others get them
         // through the connection (learnt at the first window's attach).
         sharedMemory = x11::SharedMemoryUsable(dpy);
         // Without XInput 2 the windows still get their keys and clicks, only no raw input.
         rawInput.Open(dpy, root);
-    });
-    reader = std::thread([this] { ReaderLoop(); });
-    return true;
+    }
 }
 
 void X11Display::Impl::WaitForExtensions() {

@@ -134,6 +134,8 @@ struct X11Display::Impl {
     x11::X11TextInput textInput;             // the input method and the keys' characters (xMutex)
     std::atomic<bool> pointerGrabbed{false}; // for a popup holding the capture
     bool sharedMemory = false;               // window pixels go through MIT-SHM
+    bool pixelsPut = false;                  // some window's pixels were sent (xMutex)
+    bool firstFrameMarked = false;           // the start's marks name the first frame (syncMutex)
 
     Impl() = default;
     ~Impl();
@@ -144,6 +146,8 @@ struct X11Display::Impl {
     void Close();
     // Waits until the extensions' set-up made beside the start has ended.
     void WaitForExtensions();
+    // The extensions' set-up (on its thread).
+    void SetUpExtensions();
     void Wake() { wake.Wake(); }
     // Brings the X windows of the calling thread's windows up to date, and removes the X
     // windows of windows that are gone.

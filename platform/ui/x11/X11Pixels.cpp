@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -30,6 +32,9 @@ struct Segment {
     int id = -1;
     char* address = nullptr;
     size_t size = 0;
+    // Attached at the server already (AttachPreparedPixels), with the attach's segment XID.
+    bool attached = false;
+    unsigned long seg = 0;
 };
 
 std::optional<Segment> MakeSegment(size_t bytes) {
@@ -51,11 +56,23 @@ void FreeSegment(const Segment& segment) {
     }
 }
 
-// Segments made ahead for the first window (PrepareSharedPixels), each by a helper thread.
+// Frees a segment, detached first at dpy when it was attached there (dpy null: the server lets
+// go of it with the connection).
+void Discard(Display* dpy, const Segment& segment) {
+    if (segment.attached && dpy != nullptr) {
+        XShmSegmentInfo info{};
+        info.shmseg = segment.seg;
+        XShmDetach(dpy, &info);
+    }
+    FreeSegment(segment);
+}
+
+// Segments made ahead for the first window (PrepareSharedPixels), each by a helper thread, and
+// the one of them attached at the server beside the start (AttachPreparedPixels).
 class PreparedSegments {
 public:
     PreparedSegments() = default;
-    ~PreparedSegments() { Take(0); }
+    ~PreparedSegments() { Take(nullptr, 0); }
     PreparedSegments(const PreparedSegments&) = delete;
     PreparedSegments& operator=(const PreparedSegments&) = delete;
 
@@ -75,31 +92,89 @@ public:
         }));
     }
 
-    // The segment of that size, waited for; every other one is freed.
-    std::optional<Segment> Take(size_t bytes) {
+    void Expect() {
+        std::lock_guard lock(m_mutex);
+        ++m_expected;
+        m_attachAhead = true;
+    }
+
+    void Fulfil() {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_expected == 0) {
+                return;
+            }
+            --m_expected;
+        }
+        m_fulfilled.notify_all();
+    }
+
+    // When segments were expected (Expect): every segment made or on its way once none is
+    // expected any more, waited for. Otherwise none: what is prepared goes to the first window.
+    std::vector<Segment> WaitExpected() {
         std::vector<std::future<std::optional<Segment>>> all;
+        {
+            std::unique_lock lock(m_mutex);
+            if (!m_attachAhead) {
+                return {};
+            }
+            m_fulfilled.wait(lock, [this] { return m_expected == 0; });
+            m_attachAhead = false;
+            all.swap(m_pending);
+        }
+        std::vector<Segment> segments;
+        for (auto& pending : all) {
+            if (std::optional<Segment> segment = pending.get()) {
+                segments.push_back(*segment);
+            }
+        }
+        return segments;
+    }
+
+    // Keeps a segment attached at the server for the first window of its size.
+    void KeepAttached(const Segment& segment) {
+        std::lock_guard lock(m_mutex);
+        m_attached.push_back(segment);
+    }
+
+    // The segment of that size, attached or waited for; every other one is freed (detached at
+    // dpy when it was attached there: dpy null at the end of the program, when the server
+    // lets go of it with the connection).
+    std::optional<Segment> Take(_XDisplay* dpy, size_t bytes) {
+        std::vector<std::future<std::optional<Segment>>> all;
+        std::vector<Segment> attached;
         {
             std::lock_guard lock(m_mutex);
             all.swap(m_pending);
+            attached.swap(m_attached);
         }
-        std::optional<Segment> found;
         for (auto& pending : all) {
-            const std::optional<Segment> segment = pending.get();
-            if (!segment) {
+            if (const std::optional<Segment> segment = pending.get()) {
+                attached.push_back(*segment);
+            }
+        }
+        // An attached one first: its first frame needs no round trip.
+        std::stable_sort(attached.begin(), attached.end(), [](const Segment& a, const Segment& b) {
+            return a.attached && !b.attached;
+        });
+        std::optional<Segment> found;
+        for (const Segment& segment : attached) {
+            if (!found && bytes > 0 && segment.size == bytes) {
+                found = segment;
                 continue;
             }
-            if (!found && bytes > 0 && segment->size == bytes) {
-                found = segment;
-            } else {
-                FreeSegment(*segment);
-            }
+            Discard(dpy, segment);
         }
         return found;
     }
 
 private:
     std::mutex m_mutex;
+    std::condition_variable m_fulfilled;
+    int m_expected = 0;
+    bool m_attachAhead = false; // segments were expected and are to be attached ahead
     std::vector<std::future<std::optional<Segment>>> m_pending;
+    std::vector<Segment> m_attached;
 };
 
 PreparedSegments& Prepared() {
@@ -119,6 +194,28 @@ std::mutex g_attachMutex;
 std::vector<PendingAttach>& PendingAttaches() {
     static auto* pending = new std::vector<PendingAttach>;
     return *pending;
+}
+
+// Attaches the segment at the server and waits for its answer (XSync): false when refused.
+bool AttachAndWait(Display* dpy, XShmSegmentInfo& info) {
+    const unsigned long serial = NextRequest(dpy);
+    {
+        std::lock_guard lock(g_attachMutex);
+        PendingAttaches().push_back(PendingAttach{dpy, serial, false});
+    }
+    XShmAttach(dpy, &info);
+    XSync(dpy, False);
+    bool refused = false;
+    std::lock_guard lock(g_attachMutex);
+    auto& pending = PendingAttaches();
+    auto it = std::find_if(pending.begin(), pending.end(), [&](const PendingAttach& a) {
+        return a.dpy == dpy && a.serial == serial;
+    });
+    if (it != pending.end()) {
+        refused = it->refused;
+        pending.erase(it);
+    }
+    return !refused;
 }
 
 } // namespace
@@ -143,6 +240,41 @@ void PrepareSharedPixels(int width, int height) {
         Prepared().Add(static_cast<size_t>(width) * static_cast<size_t>(height) *
                        sizeof(gdi::Pixel));
     }
+    Prepared().Fulfil();
+}
+
+void ExpectSharedPixels() {
+    Prepared().Expect();
+}
+
+void AttachPreparedPixels(_XDisplay* dpy,
+                          const std::function<void(const std::function<void()>&)>& underXLock,
+                          bool& sharedMemory) {
+    std::vector<Segment> segments = Prepared().WaitExpected();
+    if (segments.empty()) {
+        return;
+    }
+    underXLock([&] {
+        for (Segment& segment : segments) {
+            if (sharedMemory) {
+                XShmSegmentInfo info{};
+                info.shmid = segment.id;
+                info.shmaddr = segment.address;
+                info.readOnly = False;
+                if (AttachAndWait(dpy, info)) {
+                    segment.attached = true;
+                    segment.seg = info.shmseg;
+                } else {
+                    sharedMemory = false; // the server cannot read our memory: every window
+                }
+            }
+            if (segment.attached) {
+                Prepared().KeepAttached(segment);
+            } else {
+                FreeSegment(segment);
+            }
+        }
+    });
 }
 
 struct WindowPixels::Impl {
@@ -190,7 +322,7 @@ struct WindowPixels::Impl {
                                 static_cast<unsigned>(w), static_cast<unsigned>(h));
         if (image == nullptr) {
             if (prepared) {
-                FreeSegment(*prepared);
+                Discard(dpy, *prepared);
             }
             return false;
         }
@@ -199,12 +331,12 @@ struct WindowPixels::Impl {
             XDestroyImage(image);
             image = nullptr;
             if (prepared) {
-                FreeSegment(*prepared);
+                Discard(dpy, *prepared);
             }
             return false;
         }
         if (prepared && prepared->size != bytes) {
-            FreeSegment(*prepared);
+            Discard(dpy, *prepared);
             prepared.reset();
         }
         std::optional<Segment> segment = prepared ? prepared : MakeSegment(bytes);
@@ -217,25 +349,13 @@ struct WindowPixels::Impl {
         info.shmaddr = segment->address;
         image->data = info.shmaddr;
         info.readOnly = False;
+        if (segment->attached) {
+            // Attached beside the start, its answer waited for there.
+            info.shmseg = segment->seg;
+            return true;
+        }
         // The server's answer is waited for: a refused segment must not be drawn from.
-        const unsigned long serial = NextRequest(dpy);
-        {
-            std::lock_guard lock(g_attachMutex);
-            PendingAttaches().push_back(PendingAttach{dpy, serial, false});
-        }
-        XShmAttach(dpy, &info);
-        XSync(dpy, False);
-        {
-            std::lock_guard lock(g_attachMutex);
-            auto& pending = PendingAttaches();
-            auto it = std::find_if(pending.begin(), pending.end(), [&](const PendingAttach& a) {
-                return a.dpy == dpy && a.serial == serial;
-            });
-            if (it != pending.end()) {
-                refused = it->refused;
-                pending.erase(it);
-            }
-        }
+        refused = !AttachAndWait(dpy, info);
         if (refused) {
             XDestroyImage(image); // the image only: the segment is detached below
             image = nullptr;
@@ -296,11 +416,12 @@ void WindowPixels::Put(_XDisplay* dpy, void* visualPointer, int depth, unsigned 
     if (!p.HasPixels() || p.width != w || p.height != h) {
         p.Free(dpy);
         // What was prepared for the first window goes now, taken or not.
-        std::optional<Segment> prepared =
-            Prepared().Take(static_cast<size_t>(w) * static_cast<size_t>(h) * sizeof(gdi::Pixel));
+        std::optional<Segment> prepared = Prepared().Take(
+            dpy, static_cast<size_t>(w) * static_cast<size_t>(h) * sizeof(gdi::Pixel));
         bool refused = false;
         if (!sharedMemory && prepared) {
-            FreeSegment(*prepared);
+            Discard(dpy, *prepared);
+            prepared.reset();
         }
         if (!sharedMemory || !p.MakeShared(dpy, visual, depth, w, h, prepared, refused)) {
             if (refused) {

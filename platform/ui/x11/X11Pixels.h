@@ -10,6 +10,7 @@
 
 #include "platform/gdi/Bitmap.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -34,6 +35,22 @@ bool NoteSharedMemoryError(_XDisplay* dpy, unsigned long serial);
 // early as it can. The first window that takes shared memory takes it when the size is the
 // same; it is freed then otherwise, or when the program ends.
 void PrepareSharedPixels(int width, int height);
+
+// Says that PrepareSharedPixels will be called (with a size of 0 x 0 when no window size is to
+// be had after all), before the display is opened: the display then attaches the segment at the
+// server beside its start (AttachPreparedPixels), and the first window's first frame goes
+// without waiting for that answer. Each call is answered by one PrepareSharedPixels.
+void ExpectSharedPixels();
+
+// When segments were expected (ExpectSharedPixels): waits until none is expected any more and
+// attaches the segments prepared at the server, waiting for its answer (without, the segments
+// prepared are left to the first window's attach): underXLock runs its argument with the
+// display's lock held. sharedMemory: whether the display's windows use shared memory (no
+// attach without); it becomes false when the server refuses. The display calls it on its
+// extensions' thread, which the first window's first frame waits for.
+void AttachPreparedPixels(_XDisplay* dpy,
+                          const std::function<void(const std::function<void()>&)>& underXLock,
+                          bool& sharedMemory);
 
 class WindowPixels {
 public:

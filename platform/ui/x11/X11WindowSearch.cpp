@@ -12,8 +12,6 @@ namespace platform::x11 {
 
 namespace {
 
-constexpr const char* kClassProperty = "_BORVANTA_WINDOW_CLASS";
-constexpr const char* kActivateMessage = "_BORVANTA_ACTIVATE";
 // Deep enough for a window inside a window manager's frame inside a virtual root.
 constexpr int kSearchDepth = 4;
 

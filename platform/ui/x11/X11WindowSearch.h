@@ -11,6 +11,11 @@
 
 namespace platform::x11 {
 
+// The property of our X windows that names their window class, and the client message
+// type of the activation request.
+inline constexpr const char* kClassProperty = "_BORVANTA_WINDOW_CLASS";
+inline constexpr const char* kActivateMessage = "_BORVANTA_ACTIVATE";
+
 // Marks an X window with the class name of its window and this process's id.
 void PublishWindowClass(Display* dpy, ::Window xid, const std::u16string& className);
 

@@ -1,5 +1,7 @@
 #include "platform/ui/x11/X11WindowShape.h"
 
+#include "platform/gdi/PixelScan.h"
+
 #include <algorithm>
 
 namespace platform::x11 {
@@ -26,13 +28,9 @@ void VisibleRuns(const ShapeSource& s, int y, const std::vector<LONG>& spans,
         // Alternately the key-coloured pixels to skip and the run of others to keep.
         int x = left;
         while (x < right) {
-            while (x < right && (row[x] & 0xFFFFFF) == keyPixel) {
-                ++x;
-            }
+            x = gdi::FindOtherColor(row, x, right, keyPixel);
             const int start = x;
-            while (x < right && (row[x] & 0xFFFFFF) != keyPixel) {
-                ++x;
-            }
+            x = gdi::FindColor(row, x, right, keyPixel);
             if (x > start) {
                 runs.push_back(start);
                 runs.push_back(x);

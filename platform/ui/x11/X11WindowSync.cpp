@@ -2,6 +2,7 @@
 // (position, size, title, icon, opacity, shape, pixels, map state), each thread's windows from
 // that thread's message loop.
 
+#include "platform/base/StartMarks.h"
 #include "platform/base/WideChar.h"
 #include "platform/ui/ThreadQueue.h"
 #include "platform/ui/WindowManager.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -292,6 +294,7 @@ void X11Display::Impl::SyncWindow(x11::Snapshot& s, x11::XWin& x, bool created) 
         x.width = s.width;
         x.height = s.height;
         x.forcePush = false;
+        pixelsPut = true;
     }
 }
 
@@ -391,6 +394,9 @@ void X11Display::Impl::PaintBeforeMapping() {
 void X11Display::Impl::Sync() {
     WaitForExtensions();
     std::lock_guard syncLock(syncMutex);
+    // For the start's marks: the window's painting ends here, its X side begins.
+    const std::optional<StartMarkTime> begun =
+        !firstFrameMarked && StartMarksWanted() ? std::optional(StartMarkClock()) : std::nullopt;
     std::vector<x11::Snapshot> snaps;
     {
         const DWORD thread = GetCurrentThreadId();
@@ -494,6 +500,11 @@ void X11Display::Impl::Sync() {
     }
     stacking = std::move(order);
     XFlush(dpy);
+    if (begun && pixelsPut) {
+        MarkStartAt("paint", *begun);
+        MarkStart("frame");
+        firstFrameMarked = true;
+    }
     if (!x11::t_isReader) {
         // Writing may have read events into Xlib's queue, where the reader's poll cannot see
         // them.

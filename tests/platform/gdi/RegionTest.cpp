@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -172,6 +173,32 @@ TEST(Region, XorOfPixelsCutsAShape) {
     EXPECT_TRUE(EqualRgn(shape, expected));
     DeleteObject(shape);
     DeleteObject(expected);
+}
+
+TEST(Region, ARectanglesPartIsWhatCombiningWithItGives) {
+    // Shapes of many bands (rows of holes, a skin's outline) cut by rectangles inside, across,
+    // touching and outside them: Intersect and Intersects read only the bands the rectangle
+    // crosses and give what the general Combine gives, merged bands included.
+    std::mt19937 random(420);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<RECT> rects;
+        for (int i = 0; i < 12; ++i) {
+            const LONG x = static_cast<LONG>(random() % 40);
+            const LONG y = static_cast<LONG>(random() % 40);
+            rects.push_back(RECT{x, y, x + 1 + static_cast<LONG>(random() % 15),
+                                 y + 1 + static_cast<LONG>(random() % 6)});
+        }
+        const Region shape = Region::FromRects(rects);
+        for (int i = 0; i < 20; ++i) {
+            const LONG left = static_cast<LONG>(random() % 60) - 10;
+            const LONG top = static_cast<LONG>(random() % 60) - 10;
+            const RECT clip{left, top, left + static_cast<LONG>(random() % 30),
+                            top + static_cast<LONG>(random() % 30)};
+            const Region expected = Region::Combine(shape, Region(clip), Region::Op::And);
+            ASSERT_EQ(shape.Intersect(clip), expected) << "round " << round;
+            ASSERT_EQ(shape.Intersects(clip), !expected.IsEmpty()) << "round " << round;
+        }
+    }
 }
 
 TEST(Region, BadHandlesAreRefused) {

@@ -247,6 +247,38 @@ TEST_P(X11Pixels, TheFirstWindowOfAPreparedSizeTakesTheMemoryMadeAheadForIt) {
     }
 }
 
+TEST_P(X11Pixels, MemoryExpectedBeforeTheDisplayOpensIsAttachedBesideItsStart) {
+    // A program that knows its first window's size only once its picture is read says before
+    // opening the display that the memory will come: the display's start waits for it and has
+    // the server attach it, so that the window's first frame asks the server nothing for it.
+    m_display.reset();
+    const auto before = OwnSegments();
+    platform::x11::ExpectSharedPixels();
+    m_display.emplace(m_server.Name());
+    ASSERT_TRUE(m_display->IsOpen());
+    platform::x11::PrepareSharedPixels(200, 100);
+    m_display->Flush(); // waits for the display's start
+    std::optional<int> prepared;
+    for (const auto& [id, attaches] : OwnSegments()) {
+        if (before.count(id) == 0) {
+            prepared = id;
+            EXPECT_EQ(attaches, 2); // this process and the server, before any window
+        }
+    }
+    // A server without the extension: none is attached, and none kept.
+    ASSERT_EQ(prepared.has_value(), GetParam());
+    Recorder::Get().SetPendingHandler(Painter{});
+    HWND main = uitest::CreateTestWindow(WS_POPUP | WS_VISIBLE, 40, 50, 200, 100);
+    m_windows.push_back(main);
+    ASSERT_TRUE(PumpUntil([&] { return RootPixel(40 + 100, 50 + 50) == kFace; }));
+    // The window's pixels went through that memory: no other segment was made.
+    const auto after = OwnSegments();
+    EXPECT_EQ(after.size(), before.size() + (GetParam() ? 1 : 0));
+    if (prepared) {
+        EXPECT_EQ(after.count(*prepared), 1u);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SharedMemoryAndConnection, X11Pixels, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& param) {
                              return param.param ? std::string("SharedMemory")
