@@ -95,6 +95,10 @@ std::unique_ptr<CLangTable> LoadSkinLanguage(CPugXmlBranch element, CWnd* parent
     const CString path = CString(ExeFolder) + u"lang\\" + file.GetValue();
     std::error_code error;
     if (!std::filesystem::is_regular_file(ToNativePath(path), error)) {
+        // Told with the skin's other files that could not be loaded.
+        if (SkinReadFailures* failures = SkinReadFailures::Current()) {
+            failures->Note(path);
+        }
         return nullptr;
     }
     auto table = std::make_unique<CLangTable>();
