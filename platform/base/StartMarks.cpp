@@ -1,5 +1,8 @@
 #include "platform/base/StartMarks.h"
 
+#include "platform/base/SafeFile.h"
+#include "platform/base/UniqueFd.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,7 +22,12 @@ int MarksFile() {
         if (path == nullptr || *path == 0) {
             return -1;
         }
-        return open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        // Made the user's own, never through a link; each mark is appended.
+        UniqueFd file = OpenOwnFile(path, true);
+        if (!file.valid() || fcntl(file.get(), F_SETFL, O_APPEND) != 0) {
+            return -1;
+        }
+        return file.release();
     }();
     return fd;
 }
