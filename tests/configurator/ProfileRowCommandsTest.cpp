@@ -12,6 +12,7 @@
 #include "platform/ui/HeaderCtrl.h"
 #include "platform/ui/Hooks.h"
 #include "platform/ui/MessageLoop.h"
+#include "tests/gui/ListOwnerSupport.h"
 #include "tests/gui/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,43 +31,9 @@ constexpr int kNameCol = 1;
 constexpr int kExeCol = kProfileProgramColumn;
 constexpr int kAutoCol = 3;
 
-// What one notification carried, copied while the record was valid.
-struct Heard {
-    UINT message;
-    int row;
-    int column;
-    std::u16string text;
-    std::optional<bool> checked;
-};
-
-class Owner : public widgettest::RecordingOwner {
-public:
-    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
-        if (message == WM_XLIST_EDITDONE || message == WM_XLIST_TEXTCHANGED ||
-            message == WM_XLIST_CHECKCHANGED || message == WM_XLIST_ROWDBLCLK ||
-            message == WM_XLIST_COMMAND) {
-            const auto* n = reinterpret_cast<const ListCtrlNotify*>(lParam);
-            Heard h{message, n->row, n->column, n->text ? n->text : u"", std::nullopt};
-            if (n->checked != nullptr) {
-                h.checked = *n->checked;
-            }
-            heard.push_back(h);
-        }
-        return widgettest::RecordingOwner::OnWndMsg(message, wParam, lParam, result);
-    }
-    std::vector<Heard> heard;
-};
-
-// Answers the next modal list with the given entry (-1: closed without a choice).
-class MenuAnswer {
-public:
-    explicit MenuAnswer(int entry) {
-        platform::SetModalIdleHook([entry](HWND dialog) { EndDialog(dialog, entry); });
-    }
-    ~MenuAnswer() { platform::SetModalIdleHook(nullptr); }
-    MenuAnswer(const MenuAnswer&) = delete;
-    MenuAnswer& operator=(const MenuAnswer&) = delete;
-};
+using widgettest::Heard;
+using widgettest::MenuAnswer;
+using Owner = widgettest::ListOwner;
 
 // The list at (0, 0) of the owner with the profile list's row commands: header 20 pixels,
 // rows 18 pixels high, columns 0-30, 30-110, 110-170, 170-200.
